@@ -1,0 +1,138 @@
+#include "decimal.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+
+#include "x87.h"
+
+namespace console {
+namespace {
+
+constexpr Ext80 kSmallPowers[8] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L};
+// 10^(8·2^k) for k = 0..9; the compiler rounds each literal correctly.
+constexpr Ext80 kLargePowers[10] = {1e8L,   1e16L,  1e32L,   1e64L,   1e128L,
+                                    1e256L, 1e512L, 1e1024L, 1e2048L, 1e4096L};
+constexpr int kLargestFactorExponent = 4096;
+
+Ext80 PowerOfTen(int exponent) {  // 0 <= exponent <= 4096
+  Ext80 power = kSmallPowers[exponent & 7];
+  int high = exponent >> 3;
+  for (int k = 0; high != 0; ++k, high >>= 1) {
+    if (high & 1) power *= kLargePowers[k];
+  }
+  return power;
+}
+
+// Naturals just wide enough for 5^4951 and the shifts that line it up with
+// any Ext80 value: fixed storage, no allocation.
+class Natural {
+ public:
+  static constexpr int kLimbs = 400;
+
+  explicit Natural(std::uint64_t value) {
+    limbs_[0] = static_cast<std::uint32_t>(value);
+    limbs_[1] = static_cast<std::uint32_t>(value >> 32);
+    size_ = limbs_[1] != 0 ? 2 : 1;
+  }
+
+  void MultiplyBy(std::uint32_t factor) {
+    std::uint64_t carry = 0;
+    for (int i = 0; i < size_; ++i) {
+      const std::uint64_t product = std::uint64_t{limbs_[i]} * factor + carry;
+      limbs_[i] = static_cast<std::uint32_t>(product);
+      carry = product >> 32;
+    }
+    if (carry != 0) limbs_[size_++] = static_cast<std::uint32_t>(carry);
+  }
+
+  void MultiplyByPowerOfFive(int exponent) {
+    constexpr std::uint32_t kFiveToThe13 = 1220703125;
+    for (; exponent >= 13; exponent -= 13) MultiplyBy(kFiveToThe13);
+    std::uint32_t rest = 1;
+    for (; exponent > 0; --exponent) rest *= 5;
+    MultiplyBy(rest);
+  }
+
+  int BitLength() const { return (size_ - 1) * 32 + (32 - std::countl_zero(limbs_[size_ - 1])); }
+
+  void ShiftLeft(int bits) {
+    const int limbShift = bits / 32;
+    const int bitShift = bits % 32;
+    const int shiftedSize = size_ + limbShift + 1;
+    for (int i = shiftedSize - 1; i >= limbShift; --i) {
+      const int source = i - limbShift;
+      const std::uint64_t high = source < size_ ? limbs_[source] : 0;
+      const std::uint64_t low = source >= 1 ? limbs_[source - 1] : 0;
+      limbs_[i] = static_cast<std::uint32_t>(((high << 32 | low) << bitShift) >> 32);
+    }
+    std::fill(limbs_.begin(), limbs_.begin() + limbShift, 0u);
+    size_ = shiftedSize;
+    while (size_ > 1 && limbs_[size_ - 1] == 0) --size_;
+  }
+
+  friend int Compare(const Natural& a, const Natural& b) {
+    if (a.size_ != b.size_) return a.size_ < b.size_ ? -1 : 1;
+    for (int i = a.size_ - 1; i >= 0; --i) {
+      if (a.limbs_[i] != b.limbs_[i]) return a.limbs_[i] < b.limbs_[i] ? -1 : 1;
+    }
+    return 0;
+  }
+
+ private:
+  std::array<std::uint32_t, kLimbs> limbs_{};
+  int size_;
+};
+
+// Whether significand × 2^binaryExponent >= 10^decimalExponent, exactly:
+// both sides become naturals, significand × 5^max(-p, 0) × 2^(b - p) against
+// 5^max(p, 0), with the power of two moved to whichever side keeps it whole.
+bool AtLeastPowerOfTen(std::uint64_t significand, int binaryExponent, int decimalExponent) {
+  Natural left(significand);
+  Natural right(1);
+  if (decimalExponent < 0) left.MultiplyByPowerOfFive(-decimalExponent);
+  if (decimalExponent > 0) right.MultiplyByPowerOfFive(decimalExponent);
+  const int shift = binaryExponent - decimalExponent;
+  if (shift >= 0) {
+    if (left.BitLength() + shift != right.BitLength()) {
+      return left.BitLength() + shift > right.BitLength();
+    }
+    left.ShiftLeft(shift);
+  } else {
+    if (left.BitLength() != right.BitLength() - shift) {
+      return left.BitLength() > right.BitLength() - shift;
+    }
+    right.ShiftLeft(-shift);
+  }
+  return Compare(left, right) >= 0;
+}
+
+}  // namespace
+
+Ext80 ScaleByPowerOfTen(Ext80 value, int exponent) {
+  const bool divide = exponent < 0;
+  int magnitude = divide ? -exponent : exponent;
+  if (magnitude > kLargestFactorExponent) {
+    value = divide ? value / kLargePowers[9] : value * kLargePowers[9];
+    magnitude -= kLargestFactorExponent;
+  }
+  const Ext80 power = PowerOfTen(std::min(magnitude, kLargestFactorExponent));
+  return divide ? value / power : value * power;
+}
+
+int DecimalExponent(Ext80 magnitude) {
+  const x87::Fields fields = x87::FieldsOf(magnitude);
+  // value = significand × 2^binaryExponent, denormals included.
+  const int binaryExponent =
+      (fields.biasedExponent == 0 ? 1 : fields.biasedExponent) - x87::kExponentBias - 63;
+  const int floorLog2 = binaryExponent + 63 - std::countl_zero(fields.significand);
+  // log10 lies in [floorLog2, floorLog2 + 1) × log10(2): the estimate is E or E - 1.
+  constexpr long double kLog10Of2 = 0.301029995663981195213738894724493027L;
+  int estimate = static_cast<int>(floorLog2 * kLog10Of2);
+  if (floorLog2 * kLog10Of2 < estimate) --estimate;  // floor, not truncation
+  return AtLeastPowerOfTen(fields.significand, binaryExponent, estimate + 1) ? estimate + 1
+                                                                             : estimate;
+}
+
+}  // namespace console

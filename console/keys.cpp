@@ -1,0 +1,327 @@
+#include "keys.h"
+
+#include <cstddef>
+
+#include "terminal.h"
+
+namespace console {
+namespace {
+
+// A byte read while looking for the end of one key but belonging to the next.
+int keptBack = -1;
+
+int NextByte(int timeoutMs) {
+  if (keptBack >= 0) {
+    const int byte = keptBack;
+    keptBack = -1;
+    return byte;
+  }
+  return platform::ReadConsoleByte(timeoutMs);
+}
+
+void KeepBack(int byte) {
+  keptBack = byte;
+}
+
+Key CharacterKey(std::uint8_t code) {
+  Key key{};
+  key.code = code;
+  key.length = 1;
+  key.bytes[0] = static_cast<char>(code);
+  return key;
+}
+
+Key ExtendedKey(std::uint8_t secondCode) {
+  Key key{};
+  key.extended = true;
+  key.secondCode = secondCode;
+  return key;
+}
+
+// Second codes of the PC keyboard.
+namespace code {
+constexpr std::uint8_t kUnknown = 0;
+constexpr std::uint8_t kF1 = 59, kF11 = 133;
+constexpr std::uint8_t kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75, kCentre = 76, kRight = 77,
+                       kEnd = 79, kDown = 80, kPageDown = 81, kInsert = 82, kDelete = 83;
+constexpr std::uint8_t kShiftTab = 15;
+}  // namespace code
+
+enum class Modifier { kNone, kShift, kAlt, kCtrl };
+
+// xterm's modifier parameter: 1 + (shift 1, alt 2, ctrl 4); the strongest wins.
+Modifier ModifierOf(int parameter) {
+  const int bits = parameter - 1;
+  if (bits <= 0) return Modifier::kNone;
+  if (bits & 4) return Modifier::kCtrl;
+  if (bits & 2) return Modifier::kAlt;
+  return Modifier::kShift;
+}
+
+std::uint8_t FunctionKeyCode(int number, Modifier modifier) {  // number 1..12
+  if (number >= 11) {
+    const int base = code::kF11 + (number - 11);
+    switch (modifier) {
+      case Modifier::kNone:
+        return static_cast<std::uint8_t>(base);
+      case Modifier::kShift:
+        return static_cast<std::uint8_t>(base + 2);
+      case Modifier::kCtrl:
+        return static_cast<std::uint8_t>(base + 4);
+      case Modifier::kAlt:
+        return static_cast<std::uint8_t>(base + 6);
+    }
+  }
+  const int offset = number - 1;
+  switch (modifier) {
+    case Modifier::kNone:
+      return static_cast<std::uint8_t>(code::kF1 + offset);
+    case Modifier::kShift:
+      return static_cast<std::uint8_t>(84 + offset);
+    case Modifier::kCtrl:
+      return static_cast<std::uint8_t>(94 + offset);
+    case Modifier::kAlt:
+      return static_cast<std::uint8_t>(104 + offset);
+  }
+  return code::kUnknown;
+}
+
+struct EditingKeyCodes {
+  std::uint8_t plain, ctrl, alt;
+};
+
+std::uint8_t EditingKeyCode(std::uint8_t plain, Modifier modifier) {
+  static constexpr EditingKeyCodes kTable[] = {
+      {code::kHome, 119, 151},   {code::kUp, 141, 152},     {code::kPageUp, 132, 153},
+      {code::kLeft, 115, 155},   {code::kCentre, 143, 76},  {code::kRight, 116, 157},
+      {code::kEnd, 117, 159},    {code::kDown, 145, 160},   {code::kPageDown, 118, 161},
+      {code::kInsert, 146, 162}, {code::kDelete, 147, 163},
+  };
+  for (const EditingKeyCodes& entry : kTable) {
+    if (entry.plain != plain) continue;
+    if (modifier == Modifier::kCtrl) return entry.ctrl;
+    if (modifier == Modifier::kAlt) return entry.alt;
+    return entry.plain;
+  }
+  return code::kUnknown;
+}
+
+// The key named by a final letter (CSI or SS3 form), e.g. ESC [ A or ESC O P.
+std::uint8_t LetterKeyCode(char final, Modifier modifier) {
+  switch (final) {
+    case 'A':
+      return EditingKeyCode(code::kUp, modifier);
+    case 'B':
+      return EditingKeyCode(code::kDown, modifier);
+    case 'C':
+      return EditingKeyCode(code::kRight, modifier);
+    case 'D':
+      return EditingKeyCode(code::kLeft, modifier);
+    case 'E':
+      return EditingKeyCode(code::kCentre, modifier);
+    case 'H':
+      return EditingKeyCode(code::kHome, modifier);
+    case 'F':
+      return EditingKeyCode(code::kEnd, modifier);
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return FunctionKeyCode(final - 'P' + 1, modifier);
+    case 'Z':
+      return code::kShiftTab;
+    default:
+      return code::kUnknown;
+  }
+}
+
+// The key named by ESC [ number ~.
+std::uint8_t TildeKeyCode(int number, Modifier modifier) {
+  switch (number) {
+    case 1:
+    case 7:
+      return EditingKeyCode(code::kHome, modifier);
+    case 2:
+      return EditingKeyCode(code::kInsert, modifier);
+    case 3:
+      return EditingKeyCode(code::kDelete, modifier);
+    case 4:
+    case 8:
+      return EditingKeyCode(code::kEnd, modifier);
+    case 5:
+      return EditingKeyCode(code::kPageUp, modifier);
+    case 6:
+      return EditingKeyCode(code::kPageDown, modifier);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return FunctionKeyCode(number - 10, modifier);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return FunctionKeyCode(number - 11, modifier);
+    case 23:
+    case 24:
+      return FunctionKeyCode(number - 12, modifier);
+    default:
+      return code::kUnknown;
+  }
+}
+
+// Alt+character, as the PC keyboard numbers it.
+std::uint8_t AltKeyCode(int byte) {
+  static constexpr char kTopRow[] = "qwertyuiop";    // 16..25
+  static constexpr char kMiddleRow[] = "asdfghjkl";  // 30..38
+  static constexpr char kBottomRow[] = "zxcvbnm";    // 44..50
+  const int lower = (byte >= 'A' && byte <= 'Z') ? byte - 'A' + 'a' : byte;
+  for (int i = 0; kTopRow[i] != '\0'; ++i) {
+    if (kTopRow[i] == lower) return static_cast<std::uint8_t>(16 + i);
+  }
+  for (int i = 0; kMiddleRow[i] != '\0'; ++i) {
+    if (kMiddleRow[i] == lower) return static_cast<std::uint8_t>(30 + i);
+  }
+  for (int i = 0; kBottomRow[i] != '\0'; ++i) {
+    if (kBottomRow[i] == lower) return static_cast<std::uint8_t>(44 + i);
+  }
+  if (byte >= '1' && byte <= '9') return static_cast<std::uint8_t>(120 + byte - '1');
+  if (byte == '0') return 129;
+  if (byte == '-') return 130;
+  if (byte == '=') return 131;
+  return code::kUnknown;
+}
+
+// Numeric parameters of a control sequence: the first two are all a key uses.
+struct Parameters {
+  int values[2] = {0, 0};
+  int count = 0;
+  void Add(int byte) {
+    if (byte == ';') {
+      ++count;
+    } else if (byte >= '0' && byte <= '9' && count < 2) {
+      int& value = values[count];
+      if (value < 1000) value = value * 10 + (byte - '0');
+    }
+  }
+  int Value(int index, int fallback) const {
+    return (index <= count && values[index] != 0) ? values[index] : fallback;
+  }
+};
+
+// What reading the rest of a sequence produced.
+struct SequenceEnd {
+  bool complete;
+  int byte;  // the final byte, or the byte that cut the sequence short
+};
+
+bool IsFinalByte(int byte) {
+  return byte >= 0x40 && byte <= 0x7E;
+}
+bool IsParameterOrIntermediate(int byte) {
+  return byte >= 0x20 && byte <= 0x3F;
+}
+
+// Reads parameter and intermediate bytes up to the final byte, however many.
+SequenceEnd ReadSequenceBody(int first, Parameters& parameters) {
+  int byte = first;
+  while (IsParameterOrIntermediate(byte)) {
+    parameters.Add(byte);
+    byte = NextByte(kSequenceWaitMs);
+  }
+  return SequenceEnd{IsFinalByte(byte), byte};
+}
+
+std::uint8_t SequenceKeyCode(char introducer, const Parameters& parameters, char final) {
+  if (final == '~') {
+    return TildeKeyCode(parameters.Value(0, 0), ModifierOf(parameters.Value(1, 1)));
+  }
+  // ESC [ 1;5D carries the modifier second; the old SS3 form ESC O 5D first.
+  const int modifier = parameters.count > 0 ? parameters.Value(1, 1) : parameters.Value(0, 1);
+  if (introducer == '[' || introducer == 'O') {
+    return LetterKeyCode(final, ModifierOf(modifier));
+  }
+  return code::kUnknown;
+}
+
+bool IsControl(int byte) {
+  return byte >= 0 && (byte < 0x20 || byte == 0x7F);
+}
+
+std::size_t Utf8ContinuationCount(int lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 1;
+  if (lead >= 0xE0 && lead <= 0xEF) return 2;
+  if (lead >= 0xF0 && lead <= 0xF4) return 3;
+  return 0;
+}
+
+Key Utf8Key(int lead) {
+  Key key = CharacterKey(static_cast<std::uint8_t>(lead));
+  const std::size_t continuations = Utf8ContinuationCount(lead);
+  for (std::size_t i = 0; i < continuations; ++i) {
+    const int byte = NextByte(kSequenceWaitMs);
+    if (byte < 0x80 || byte > 0xBF) {
+      if (byte >= 0) KeepBack(byte);
+      break;
+    }
+    key.bytes[key.length++] = static_cast<char>(byte);
+  }
+  return key;
+}
+
+Key EndOfInputKey() {
+  Key key{};
+  key.endOfInput = true;
+  return key;
+}
+
+}  // namespace
+
+void ResetKeyReader() {
+  keptBack = -1;
+}
+
+Key ReadKey() {
+  int byte = NextByte(-1);
+  for (;;) {
+    if (byte == platform::kEndOfInput) return EndOfInputKey();
+    if (byte == platform::kInterrupted || byte < 0) return CharacterKey(kKeyCtrlBreak);
+    if (byte == 0x7F || byte == 0x08) return CharacterKey(kKeyBackspace);
+    if (byte >= 0x80) return Utf8Key(byte);
+    if (byte != kKeyEscape) return CharacterKey(static_cast<std::uint8_t>(byte));
+
+    const int second = NextByte(kSequenceWaitMs);
+    if (second < 0) return CharacterKey(kKeyEscape);  // a lone Esc
+    if (IsControl(second) || second >= 0x80) {
+      KeepBack(second);  // Esc, then a key of its own
+      return CharacterKey(kKeyEscape);
+    }
+    if (second != '[' && second != 'O') return ExtendedKey(AltKeyCode(second));
+
+    int first = NextByte(kSequenceWaitMs);
+    if (first < 0) return ExtendedKey(AltKeyCode(second));  // Alt+[ or Alt+O
+    if (second == '[' && first == '[') {                    // Linux console F1..F5
+      const int letter = NextByte(kSequenceWaitMs);
+      if (letter >= 'A' && letter <= 'E') {
+        return ExtendedKey(FunctionKeyCode(letter - 'A' + 1, Modifier::kNone));
+      }
+      if (!IsControl(letter)) return ExtendedKey(code::kUnknown);
+      byte = letter;  // cut short: the control byte is the next key
+      continue;
+    }
+    Parameters parameters;
+    const SequenceEnd end = ReadSequenceBody(first, parameters);
+    if (end.complete) {
+      return ExtendedKey(
+          SequenceKeyCode(static_cast<char>(second), parameters, static_cast<char>(end.byte)));
+    }
+    // A sequence cut short by a control byte (Ctrl+C, another Esc) is dropped
+    // and that byte starts the next key; one cut by silence is ignored whole.
+    if (end.byte < 0 && end.byte != platform::kInterrupted) return ExtendedKey(code::kUnknown);
+    byte = end.byte;
+  }
+}
+
+}  // namespace console

@@ -1,0 +1,33 @@
+// Private: turns the bytes a terminal sends into key presses.
+#pragma once
+
+#include <cstdint>
+
+namespace console {
+
+// One key press. An ordinary key has its character code; an extended key
+// (cursor, editing, function keys, Alt+key) has code 0 and a second code.
+struct Key {
+  std::uint8_t code;
+  std::uint8_t secondCode;  // meaningful when extended
+  bool extended;
+  bool endOfInput;      // plain input ran out: no key will ever come
+  std::uint8_t length;  // bytes of a character key as the terminal sent it
+  char bytes[4];
+};
+
+inline constexpr std::uint8_t kKeyBackspace = 8;
+inline constexpr std::uint8_t kKeyCtrlBreak = 3;
+inline constexpr std::uint8_t kKeyEscape = 27;
+
+// How long the rest of a key may take to arrive after its first byte; a lone
+// Esc is told from the start of a sequence by this wait.
+inline constexpr int kSequenceWaitMs = 30;
+
+// Reads bytes until one whole key has arrived.
+Key ReadKey();
+
+// Drops a byte kept back from the previous key (for tests and start-up).
+void ResetKeyReader();
+
+}  // namespace console

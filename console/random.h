@@ -1,0 +1,29 @@
+// Random numbers: a 32-bit linear congruential generator seeded from the clock.
+#pragma once
+
+#include <cstdint>
+
+#include "real48.h"
+
+namespace console {
+
+// Generator state; 0 at program start.
+std::uint32_t Seed();
+void SetSeed(std::uint32_t seed);
+
+// seed := second × 2^24 + hundredths × 2^16 + hour × 2^8 + minute, local time.
+void SeedFromClock();
+
+// seed := seed × 134775813 + 1 (mod 2^32).
+void NextSeed();
+
+// Advances the seed and returns (seed XOR 2^31) / 2^32, exactly, in [0, 1).
+Ext80 RandomFraction();
+
+// The packing of a time of day into a seed.
+constexpr std::uint32_t SeedOfTime(unsigned hour, unsigned minute, unsigned second,
+                                   unsigned hundredths) {
+  return (second << 24) | (hundredths << 16) | (hour << 8) | minute;
+}
+
+}  // namespace console

@@ -1,0 +1,100 @@
+#include "real48.h"
+
+#include <bit>
+#include <cmath>
+
+#include "console.h"
+#include "x87.h"
+
+namespace console {
+namespace {
+
+constexpr int kReal48Bias = 129;
+constexpr int kFractionBits = 39;
+constexpr std::uint64_t kFractionMask = (std::uint64_t{1} << kFractionBits) - 1;
+constexpr std::uint64_t kSignificandLimit = std::uint64_t{1} << (kFractionBits + 1);
+
+Real48 PackReal48(bool negative, unsigned biasedExponent, std::uint64_t fraction) {
+  return Real48FromWords(
+      static_cast<std::uint16_t>(biasedExponent | ((fraction & 0xFF) << 8)),
+      static_cast<std::uint16_t>(fraction >> 8),
+      static_cast<std::uint16_t>(((fraction >> 24) & 0x7FFF) | (negative ? 0x8000 : 0)));
+}
+
+}  // namespace
+
+Ext80 LoadReal48(Real48 r) {
+  const unsigned exponent = r.words[0] & 0xFF;
+  if (exponent == 0) return 0.0L;
+  const std::uint64_t fraction = (std::uint64_t{r.words[0]} >> 8) |
+                                 (std::uint64_t{r.words[1]} << 8) |
+                                 (std::uint64_t{r.words[2] & 0x7FFFu} << 24);
+  const std::uint64_t significand = (kSignificandLimit >> 1 | fraction) << (63 - kFractionBits);
+  return x87::Ext80FromFields(
+      {significand, static_cast<std::uint16_t>(exponent - kReal48Bias + x87::kExponentBias),
+       (r.words[2] & 0x8000) != 0});
+}
+
+Real48Rounding RoundToReal48(Ext80 x) {
+  x87::Fields fields = x87::FieldsOf(x);
+  if (fields.biasedExponent == 0x7FFF) return {kReal48Zero, true};
+  if (fields.significand == 0) return {kReal48Zero, false};
+  // Denormals and the unnormal encodings are far below 2^-128; normalising
+  // them keeps the exponent arithmetic below honest all the same.
+  int binaryExponent =
+      (fields.biasedExponent == 0 ? 1 : fields.biasedExponent) - x87::kExponentBias;
+  const int leadingZeros = std::countl_zero(fields.significand);
+  fields.significand <<= leadingZeros;
+  binaryExponent -= leadingZeros;
+
+  int biased = binaryExponent + kReal48Bias;
+  if (biased <= 0) return {kReal48Zero, false};
+  constexpr int kDroppedBits = 63 - kFractionBits;
+  std::uint64_t kept = fields.significand >> kDroppedBits;
+  kept += (fields.significand >> (kDroppedBits - 1)) & 1;  // ties away from zero
+  if (kept == kSignificandLimit) {
+    kept >>= 1;
+    ++biased;
+  }
+  if (biased > 255) return {kReal48Zero, true};
+  return {PackReal48(fields.negative, static_cast<unsigned>(biased), kept & kFractionMask), false};
+}
+
+Real48 StoreReal48(Ext80 x, Place place) {
+  CheckArithmetic(place);
+  const Real48Rounding rounded = RoundToReal48(x);
+  if (rounded.overflow) FailRun(kErrorOverflow, place);
+  return rounded.value;
+}
+
+void StartArithmetic() {
+  x87::LoadControlWord(x87::kWorkingControlWord);
+  x87::ClearExceptions();
+}
+
+void CheckArithmetic(Place place) {
+  const std::uint16_t faults = x87::StatusWord() & x87::kFaults;
+  if (faults == 0) return;
+  // The x87's own priority: invalid operation before zero divide before overflow.
+  if (faults & x87::kInvalid) FailRun(kErrorInvalidOperation, place);
+  if (faults & x87::kZeroDivide) FailRun(kErrorDivisionByZero, place);
+  FailRun(kErrorOverflow, place);
+}
+
+Ext80 Square(Ext80 x) {
+  return x * x;
+}
+Ext80 AbsoluteValue(Ext80 x) {
+  return std::fabs(x);
+}
+Ext80 ArcTangent(Ext80 x) {
+  return std::atan(x);
+}
+Ext80 Cosine(Ext80 x) {
+  return std::cos(x);
+}
+Ext80 NaturalLogarithm(Ext80 x) {
+  return std::log(x);
+}
+
+}  // namespace console

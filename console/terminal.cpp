@@ -1,0 +1,257 @@
+#include "terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+namespace console::platform {
+namespace {
+
+constexpr WindowSize kDefaultWindow{80, 25};
+constexpr int kSignalsThatEndTheRun[] = {SIGTERM, SIGHUP, SIGQUIT};
+
+struct TerminalState {
+  ConsoleKind kind = ConsoleKind::kPlainStreams;
+  WindowSize window = kDefaultWindow;
+  int inputFd = STDIN_FILENO;
+  int outputFd = STDOUT_FILENO;
+  int terminalFd = -1;  // the controlling terminal, when there is one
+  termios savedSettings{};
+  struct sigaction savedInterrupt {};
+  struct sigaction savedEnding[sizeof kSignalsThatEndTheRun / sizeof(int)]{};
+  ReadByteFunction scriptedRead = nullptr;
+  WriteBytesFunction scriptedWrite = nullptr;
+};
+
+TerminalState state;
+volatile sig_atomic_t breakFlag = 0;
+volatile sig_atomic_t rawModeActive = 0;
+
+void RestoreTerminalSettings() {
+  if (rawModeActive) {
+    tcsetattr(state.terminalFd, TCSANOW, &state.savedSettings);
+    rawModeActive = 0;
+  }
+}
+
+extern "C" void OnInterrupt(int) {
+  breakFlag = 1;
+}
+
+// Restores the terminal, then lets the signal end the process as it would
+// have: the handler was installed with SA_RESETHAND, so the re-raised signal
+// takes its default action once this handler returns.
+extern "C" void OnEndingSignal(int signal) {
+  RestoreTerminalSettings();
+  raise(signal);
+}
+
+termios RawSettings(termios settings) {
+  settings.c_iflag &= ~tcflag_t(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
+  settings.c_oflag &= ~tcflag_t(OPOST);
+  settings.c_cflag = (settings.c_cflag & ~tcflag_t(CSIZE | PARENB)) | CS8;
+  settings.c_lflag &= ~tcflag_t(ECHO | ICANON | IEXTEN | ISIG);
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
+  return settings;
+}
+
+bool DeclaresItselfDumb() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && std::strcmp(term, "dumb") == 0;
+}
+
+WindowSize TerminalWindow(int fd) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+    return kDefaultWindow;
+  }
+  return WindowSize{size.ws_col, size.ws_row};
+}
+
+void InstallSignalHandling() {
+  struct sigaction interrupt {};
+  interrupt.sa_handler = OnInterrupt;
+  sigemptyset(&interrupt.sa_mask);
+  interrupt.sa_flags = 0;  // no SA_RESTART: a waiting poll must wake up
+  sigaction(SIGINT, &interrupt, &state.savedInterrupt);
+
+  struct sigaction ending {};
+  ending.sa_handler = OnEndingSignal;
+  sigemptyset(&ending.sa_mask);
+  ending.sa_flags = SA_RESETHAND;
+  for (std::size_t i = 0; i < std::size(kSignalsThatEndTheRun); ++i) {
+    sigaction(kSignalsThatEndTheRun[i], &ending, &state.savedEnding[i]);
+  }
+}
+
+void RestoreSignalHandling() {
+  sigaction(SIGINT, &state.savedInterrupt, nullptr);
+  for (std::size_t i = 0; i < std::size(kSignalsThatEndTheRun); ++i) {
+    sigaction(kSignalsThatEndTheRun[i], &state.savedEnding[i], nullptr);
+  }
+}
+
+bool OpenControllingTerminal() {
+  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (tcgetattr(fd, &state.savedSettings) != 0) {
+    close(fd);
+    return false;
+  }
+  state.terminalFd = state.inputFd = state.outputFd = fd;
+  state.kind = DeclaresItselfDumb() ? ConsoleKind::kDumbTerminal : ConsoleKind::kTerminal;
+  state.window = TerminalWindow(fd);
+  // TCSANOW, not TCSAFLUSH: keys typed before start must still count.
+  const termios raw = RawSettings(state.savedSettings);
+  if (tcsetattr(fd, TCSANOW, &raw) == 0) rawModeActive = 1;
+  return true;
+}
+
+// The terminal went away under the program: end as its hang-up would.
+[[noreturn]] void EndOnHangUp() {
+  RestoreTerminalSettings();
+  RestoreSignalHandling();
+  signal(SIGHUP, SIG_DFL);
+  raise(SIGHUP);
+  std::_Exit(128 + SIGHUP);
+}
+
+bool IsTerminal() {
+  return state.terminalFd >= 0;
+}
+
+// Waits for input or the Ctrl+Break signal without a race between the two:
+// SIGINT stays blocked except inside ppoll.
+int WaitForInput(int timeoutMs) {
+  sigset_t interruptOnly, previous;
+  sigemptyset(&interruptOnly);
+  sigaddset(&interruptOnly, SIGINT);
+  sigprocmask(SIG_BLOCK, &interruptOnly, &previous);
+  int result = 0;
+  if (breakFlag) {
+    result = kInterrupted;
+  } else {
+    pollfd input{state.inputFd, POLLIN, 0};
+    timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+    const int ready = ppoll(&input, 1, timeoutMs < 0 ? nullptr : &timeout, &previous);
+    if (ready == 0) result = kTimedOut;
+    if (ready < 0) result = errno == EINTR ? kInterrupted : kEndOfInput;
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  return result;
+}
+
+}  // namespace
+
+void OpenConsole() {
+  breakFlag = 0;
+  if (state.scriptedRead != nullptr) return;
+  if (!OpenControllingTerminal()) {
+    state.kind = ConsoleKind::kPlainStreams;
+    state.window = kDefaultWindow;
+  }
+  InstallSignalHandling();
+}
+
+void CloseConsole() {
+  if (state.scriptedRead != nullptr) return;
+  RestoreTerminalSettings();
+  RestoreSignalHandling();
+  if (IsTerminal()) {
+    close(state.terminalFd);
+    state.terminalFd = -1;
+  }
+}
+
+ConsoleKind Kind() {
+  return state.kind;
+}
+WindowSize Window() {
+  return state.window;
+}
+
+int ReadConsoleByte(int timeoutMs) {
+  if (state.scriptedRead != nullptr) {
+    return breakFlag ? kInterrupted : state.scriptedRead(timeoutMs);
+  }
+  for (;;) {
+    const int waited = WaitForInput(timeoutMs);
+    if (waited == kTimedOut) return kTimedOut;
+    if (waited == kInterrupted) {
+      if (breakFlag) return kInterrupted;
+      continue;  // another signal woke us
+    }
+    unsigned char byte;
+    const ssize_t count = read(state.inputFd, &byte, 1);
+    if (count == 1) return byte;
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (IsTerminal()) EndOnHangUp();
+    return kEndOfInput;
+  }
+}
+
+void DiscardTypeAhead() {
+  if (state.scriptedRead == nullptr && IsTerminal()) tcflush(state.terminalFd, TCIFLUSH);
+}
+
+void WriteConsole(const char* bytes, std::size_t count) {
+  if (state.scriptedWrite != nullptr) {
+    state.scriptedWrite(bytes, count);
+    return;
+  }
+  while (count > 0) {
+    const ssize_t written = write(state.outputFd, bytes, count);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      if (IsTerminal()) EndOnHangUp();
+      return;  // a closed or broken standard output: the text has nowhere to go
+    }
+    bytes += written;
+    count -= static_cast<std::size_t>(written);
+  }
+}
+
+void WriteStandardOutput(const char* bytes, std::size_t count) {
+  while (count > 0) {
+    const ssize_t written = write(STDOUT_FILENO, bytes, count);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes += written;
+    count -= static_cast<std::size_t>(written);
+  }
+}
+
+bool BreakRequested() {
+  return breakFlag != 0;
+}
+void RequestBreak() {
+  breakFlag = 1;
+}
+void ClearBreak() {
+  breakFlag = 0;
+}
+
+void ExitProcess(int code) {
+  std::exit(code);
+}
+
+void UseScriptedTerminal(ConsoleKind kind, WindowSize window, ReadByteFunction read,
+                         WriteBytesFunction write) {
+  state.kind = kind;
+  state.window = window;
+  state.scriptedRead = read;
+  state.scriptedWrite = write;
+}
+
+}  // namespace console::platform

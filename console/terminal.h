@@ -1,0 +1,57 @@
+// Private: the narrow interface to the terminal (or the plain streams) that
+// the console drives. Everything above it is testable with a scripted terminal.
+#pragma once
+
+#include <cstddef>
+
+namespace console::platform {
+
+enum class ConsoleKind {
+  kTerminal,      // a real terminal: raw keys, control sequences
+  kDumbTerminal,  // TERM=dumb: raw keys, no control sequences
+  kPlainStreams,  // no terminal: standard input and output as they are
+};
+
+struct WindowSize {
+  int columns;
+  int rows;
+};
+
+// Results of ReadConsoleByte besides a byte value 0..255.
+inline constexpr int kTimedOut = -1;
+inline constexpr int kEndOfInput = -2;
+inline constexpr int kInterrupted = -3;  // Ctrl+Break arrived as a signal
+
+// Opens the controlling terminal in raw mode and installs the signal
+// handling, or falls back to the plain streams when there is no terminal.
+void OpenConsole();
+// Puts back the terminal settings and signal handling that OpenConsole changed.
+void CloseConsole();
+
+ConsoleKind Kind();
+WindowSize Window();
+
+// Waits at most timeoutMs (forever when negative) for one byte.
+int ReadConsoleByte(int timeoutMs);
+// Throws away every byte typed but not yet read.
+void DiscardTypeAhead();
+// Writes all bytes with one system call where the system allows.
+void WriteConsole(const char* bytes, std::size_t count);
+// The process's standard output, outside the console.
+void WriteStandardOutput(const char* bytes, std::size_t count);
+
+// Ctrl+Break: set by the SIGINT handler or by the Ctrl+C key.
+bool BreakRequested();
+void RequestBreak();
+void ClearBreak();
+
+[[noreturn]] void ExitProcess(int code);
+
+// Test seam: a scripted terminal instead of the real one. OpenConsole and
+// CloseConsole then touch no device and no signal.
+using ReadByteFunction = int (*)(int timeoutMs);
+using WriteBytesFunction = void (*)(const char* bytes, std::size_t count);
+void UseScriptedTerminal(ConsoleKind kind, WindowSize window, ReadByteFunction read,
+                         WriteBytesFunction write);
+
+}  // namespace console::platform
