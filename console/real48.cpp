@@ -1,6 +1,7 @@
 #include "real48.h"
 
 #include <bit>
+#include <cfenv>
 #include <cmath>
 
 #include "console.h"
@@ -69,15 +70,15 @@ Real48 StoreReal48(Ext80 x, Place place) {
 
 void StartArithmetic() {
   x87::LoadControlWord(x87::kWorkingControlWord);
-  x87::ClearExceptions();
+  std::feclearexcept(FE_ALL_EXCEPT);
 }
 
 void CheckArithmetic(Place place) {
-  const std::uint16_t faults = x87::StatusWord() & x87::kFaults;
+  const int faults = x87::RaisedFaults();
   if (faults == 0) return;
   // The x87's own priority: invalid operation before zero divide before overflow.
-  if (faults & x87::kInvalid) FailRun(kErrorInvalidOperation, place);
-  if (faults & x87::kZeroDivide) FailRun(kErrorDivisionByZero, place);
+  if (faults & FE_INVALID) FailRun(kErrorInvalidOperation, place);
+  if (faults & FE_DIVBYZERO) FailRun(kErrorDivisionByZero, place);
   FailRun(kErrorOverflow, place);
 }
 

@@ -1,6 +1,7 @@
 // Private: direct access to the x87 unit that carries Ext80 arithmetic.
 #pragma once
 
+#include <cfenv>
 #include <cstdint>
 #include <cstring>
 
@@ -8,54 +9,37 @@
 
 namespace console::x87 {
 
-// Status-word exception bits.
-inline constexpr std::uint16_t kInvalid = 0x01;
-inline constexpr std::uint16_t kZeroDivide = 0x04;
-inline constexpr std::uint16_t kOverflow = 0x08;
-inline constexpr std::uint16_t kFaults = kInvalid | kZeroDivide | kOverflow;
+// The three fault conditions. The C library reports some of them (the
+// logarithm of a negative number) in the SSE flags rather than the x87 ones,
+// so both are read together.
+inline constexpr int kFaults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 
-// All exceptions masked (faults are detected from the status flags), 64-bit
+// All exceptions masked (faults are detected from the flags), 64-bit
 // precision, round to nearest even.
 inline constexpr std::uint16_t kWorkingControlWord = 0x037F;
-
-inline std::uint16_t StatusWord() {
-  std::uint16_t status;
-  __asm__ volatile("fnstsw %0" : "=am"(status));
-  return status;
-}
 
 inline void LoadControlWord(std::uint16_t control) {
   __asm__ volatile("fldcw %0" : : "m"(control));
 }
 
-inline void ClearExceptions() {
-  __asm__ volatile("fnclex");
-}
-
-// Clears just the given exception flags, keeping the others.
-inline void ClearFlags(std::uint16_t flags) {
-  struct Environment {
-    std::uint32_t words[7];
-  } environment;
-  __asm__ volatile("fnstenv %0" : "=m"(environment));
-  environment.words[1] &= ~static_cast<std::uint32_t>(flags);  // status word
-  __asm__ volatile("fldenv %0" : : "m"(environment));
+inline int RaisedFaults() {
+  return std::fetestexcept(kFaults);
 }
 
 // For the decimal conversions: whatever fault flags they raise are dropped when
 // they finish, so the program's own arithmetic is judged on its own operations.
 class FaultsDiscarded {
  public:
-  FaultsDiscarded() : before_(StatusWord() & kFaults) {}
+  FaultsDiscarded() : before_(RaisedFaults()) {}
   ~FaultsDiscarded() {
-    const std::uint16_t raised = StatusWord() & kFaults & ~before_;
-    if (raised != 0) ClearFlags(raised);
+    const int raised = RaisedFaults() & ~before_;
+    if (raised != 0) std::feclearexcept(raised);
   }
   FaultsDiscarded(const FaultsDiscarded&) = delete;
   FaultsDiscarded& operator=(const FaultsDiscarded&) = delete;
 
  private:
-  std::uint16_t before_;
+  int before_;
 };
 
 // The fields of an Ext80 as stored in memory.

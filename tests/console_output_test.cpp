@@ -1,0 +1,192 @@
+// The bytes the console writes for each statement, on a scripted terminal.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "scripted_terminal.h"
+
+namespace {
+
+using console::platform::ConsoleKind;
+using Writes = std::vector<std::string>;
+
+class ConsoleOutput : public testing::Test {
+ protected:
+  void SetUp() override {
+    scripted::SetKeys("");
+    scripted::StartConsole();
+  }
+};
+
+TEST_F(ConsoleOutput, EachStatementIsOneWriteAtItsEnd) {
+  console::ClearScreen();
+  console::WriteText("a = ");
+  console::WriteInteger(12);
+  console::EndLine();
+  EXPECT_EQ(scripted::TakeWrites(), Writes{}) << "nothing may show before the statement ends";
+  console::CheckIo();
+  EXPECT_EQ(scripted::TakeWrites(), Writes{"\x1b[H\x1b[2J"
+                                           "a = 12\r\n"});
+  console::WriteText("x = ");
+  console::CheckIo();
+  EXPECT_EQ(scripted::TakeWrites(), Writes{"x = "});  // a prompt shows without a line end
+}
+
+TEST_F(ConsoleOutput, RowOfTheMatrixKeepsItsTrailingBlanks) {
+  console::ClearScreen();
+  console::CheckIo();
+  scripted::TakeWrites();
+  for (int j = 0; j < 2; ++j) {
+    console::WriteFixed(1, 6, 3);
+    console::WriteText("  ");
+    console::CheckIo();
+  }
+  console::EndLine();
+  console::CheckIo();
+  EXPECT_EQ(scripted::TakeWrites(), (Writes{" 1.000  ", " 1.000  ", "\r\n"}));
+}
+
+TEST_F(ConsoleOutput, WidthsPadOnTheLeftAndNeverCut) {
+  const struct {
+    void (*write)();
+    const char* text;
+  } cases[] = {
+      {[] { console::WriteFixed(0.4736842105L, 6, 3); }, " 0.474"},
+      {[] { console::WriteFixed(12, 6, 3); }, "12.000"},
+      {[] { console::WriteFixed(-12, 6, 3); }, "-12.000"},
+      {[] { console::WriteFixed(0, 6, 3); }, " 0.000"},
+      {[] { console::WriteFixed(-0.0001L, 6, 3); }, "-0.000"},
+      {[] { console::WriteFixed(1, 0, 3); }, "1.000"},
+      {[] { console::WriteInteger(3); }, "3"},
+      {[] { console::WriteInteger(-3); }, "-3"},
+      {[] { console::WriteInteger(-2147483647 - 1); }, "-2147483648"},
+      {[] { console::WriteInteger(42, 5); }, "   42"},
+      {[] { console::WriteInteger(-42, 2); }, "-42"},
+      {[] { console::WriteText("  "); }, "  "},
+      {[] { console::WriteText("ab", 5); }, "   ab"},
+      {[] { console::WriteText("abc", 2); }, "abc"},
+  };
+  for (const auto& c : cases) {
+    c.write();
+    console::CheckIo();
+    EXPECT_EQ(scripted::TakeWrites(), Writes{c.text});
+  }
+}
+
+TEST_F(ConsoleOutput, WritingTheLastColumnMovesToTheNextRowAtOnce) {
+  console::ClearScreen();
+  console::WriteText(std::string(79, 'x'));
+  console::CheckIo();
+  EXPECT_EQ(scripted::TakeWrites(), Writes{"\x1b[H\x1b[2J" + std::string(79, 'x')});
+  console::WriteText("yz");
+  console::CheckIo();
+  // The layer ends the row itself right after the last column.
+  EXPECT_EQ(scripted::TakeWrites(), Writes{"y\r\nz"});
+  console::WriteText("\b\b\b");  // back to the first column, and no further
+  console::CheckIo();
+  EXPECT_EQ(scripted::TakeWrites(), Writes{"\b"});
+}
+
+TEST_F(ConsoleOutput, ExactlyFullRowThenLineEndLeavesABlankRow) {
+  console::ClearScreen();
+  console::WriteText(std::string(80, '-'));
+  console::EndLine();
+  console::CheckIo();
+  EXPECT_EQ(scripted::TakeWrites(), Writes{"\x1b[H\x1b[2J" + std::string(80, '-') + "\r\n\r\n"});
+}
+
+TEST_F(ConsoleOutput, BellPassesAndOtherControlCodesTakeACellWithoutSteeringTheTerminal) {
+  console::WriteText("\a\x1b[31m");
+  console::CheckIo();
+  EXPECT_EQ(scripted::TakeWrites(), Writes{"\a?[31m"});
+}
+
+TEST(ConsoleOutputDumb, NoControlSequencesButTheSameWrapping) {
+  scripted::SetKeys("");
+  scripted::StartConsole(ConsoleKind::kDumbTerminal, {10, 5});
+  console::ClearScreen();
+  console::WriteText("0123456789ab");
+  console::CheckIo();
+  EXPECT_EQ(scripted::TakeWrites(), Writes{"0123456789\r\nab"});
+}
+
+TEST(ConsoleOutputPlain, StreamsTakeTheTextAsItIs) {
+  scripted::SetKeys("");
+  scripted::StartConsole(ConsoleKind::kPlainStreams, {10, 5});
+  console::ClearScreen();
+  console::WriteText("0123456789ab\b\x1b");
+  console::EndLine();
+  console::CheckIo();
+  EXPECT_EQ(scripted::TakeWrites(), Writes{"0123456789ab\b\x1b\r\n"});
+}
+
+TEST(ErrorLine, CodeInThreeDigitsAndPlaceInUpperCaseHexadecimal) {
+  EXPECT_EQ(console::FormatErrorLine(106, {0x0000, 0x001C}).View(),
+            "Runtime error 106 at 0000:001C.\r\n");
+  EXPECT_EQ(console::FormatErrorLine(5, {0xABCD, 0xEF01}).View(),
+            "Runtime error 005 at ABCD:EF01.\r\n");
+}
+
+TEST(ErrorLine, PlaceIsTheLineOfTheStatement) {
+  const console::Place place = console::PlaceOfLine(__LINE__);
+  EXPECT_EQ(place.offset, __LINE__ - 1);
+  EXPECT_EQ(place.segment, 0);
+}
+
+TEST(FailRun, WritesTheLineOnStandardOutputAndExitsWithTheCode) {
+  EXPECT_EXIT(
+      {
+        scripted::StartConsole();
+        console::RaiseIoError(106);
+        console::CheckIo(console::Place{0, 0x42});
+      },
+      testing::ExitedWithCode(106), "");
+}
+
+class KeyWait : public testing::Test {
+ protected:
+  void StartWithKeys(std::string keys) {
+    scripted::SetKeys(std::move(keys));
+    scripted::StartConsole();
+  }
+};
+
+TEST_F(KeyWait, ExtendedKeyReturnsZeroThenItsSecondCodeWithoutReadingAgain) {
+  StartWithKeys("\x1b[Ax");
+  EXPECT_EQ(console::WaitKey(), 0);
+  EXPECT_EQ(scripted::KeysLeft(), 1u);
+  EXPECT_EQ(console::WaitKey(), 72);
+  EXPECT_EQ(scripted::KeysLeft(), 1u);
+  EXPECT_EQ(console::WaitKey(), 'x');
+}
+
+TEST_F(KeyWait, BackspaceAsDelete) {
+  StartWithKeys("\x7f");
+  EXPECT_EQ(console::WaitKey(), 8);
+}
+
+TEST_F(KeyWait, EndOfPlainInputSatisfiesTheWait) {
+  StartWithKeys("");
+  EXPECT_EQ(console::WaitKey(), 0x1A);
+}
+
+TEST_F(KeyWait, PendingTextIsShownBeforeTheWait) {
+  StartWithKeys("k");
+  console::WriteText("prompt");
+  console::WaitKey();
+  EXPECT_EQ(scripted::TakeWrites(), Writes{"prompt"});
+}
+
+TEST(KeyWaitBreak, CtrlCEndsTheRunWithCaretCAndExitCode255) {
+  EXPECT_EXIT(
+      {
+        scripted::SetKeys("\x03");
+        scripted::StartConsole();
+        console::WaitKey();
+      },
+      testing::ExitedWithCode(255), "");
+}
+
+}  // namespace

@@ -1,0 +1,350 @@
+#include "terminal_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace harness {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<char*> ChildEnvironment(const std::vector<std::string>& extra,
+                                    std::vector<std::string>& storage) {
+  storage.clear();
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry(*e);
+    const std::string name = entry.substr(0, entry.find('='));
+    bool overridden = name == "TERM";
+    for (const std::string& x : extra) overridden |= x.substr(0, x.find('=')) == name;
+    if (!overridden) storage.push_back(entry);
+  }
+  bool hasTerm = false;
+  for (const std::string& x : extra) {
+    storage.push_back(x);
+    hasTerm |= x.rfind("TERM=", 0) == 0;
+  }
+  if (!hasTerm) storage.push_back("TERM=xterm-256color");
+  std::vector<char*> pointers;
+  for (std::string& s : storage) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+[[noreturn]] void ExecProgram(const std::string& program, std::vector<char*>& environment) {
+  rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);  // SIGQUIT must not leave core files behind
+  signal(SIGPIPE, SIG_DFL);
+  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  execve(program.c_str(), argv, environment.data());
+  _exit(127);
+}
+
+ExitStatus StatusOf(int status) {
+  ExitStatus result;
+  if (WIFEXITED(status)) {
+    result.exited = true;
+    result.code = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.signal = WTERMSIG(status);
+  }
+  return result;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::string text;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return text;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  std::fclose(f);
+  return text;
+}
+
+}  // namespace
+
+TerminalSession::TerminalSession(const std::string& program, SessionOptions options)
+    : rows_(options.rows), columns_(options.columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows_);
+  size.ws_col = static_cast<unsigned short>(columns_);
+  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+    throw std::runtime_error("openpty failed");
+  }
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  tcgetattr(slave_, &before_);
+
+  int outputFd = -1;
+  if (options.standardOutputToFile) {
+    char path[] = "/tmp/terminal-session-stdout-XXXXXX";
+    outputFd = mkstemp(path);
+    outputPath_ = path;
+  }
+  std::vector<std::string> storage;
+  std::vector<char*> environment = ChildEnvironment(options.environment, storage);
+
+  vterm_ = vterm_new(rows_, columns_);
+  vterm_set_utf8(vterm_, 1);
+  screen_ = vterm_obtain_screen(vterm_);
+  vterm_screen_reset(screen_, 1);
+
+  child_ = fork();
+  if (child_ == 0) {
+    setsid();
+    ioctl(slave_, TIOCSCTTY, 0);
+    dup2(slave_, STDIN_FILENO);
+    dup2(outputFd >= 0 ? outputFd : slave_, STDOUT_FILENO);
+    dup2(slave_, STDERR_FILENO);
+    if (options.standardInputFromNull) {
+      const int null = open("/dev/null", O_RDONLY);
+      dup2(null, STDIN_FILENO);
+    }
+    for (int fd = 3; fd < 256; ++fd) close(fd);
+    ExecProgram(program, environment);
+  }
+  if (outputFd >= 0) close(outputFd);
+  if (!options.typeAhead.empty()) Type(options.typeAhead);
+}
+
+TerminalSession::~TerminalSession() {
+  if (child_ > 0 && !reaped_) {
+    kill(child_, SIGKILL);
+    waitpid(child_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+  if (slave_ >= 0) close(slave_);
+  if (vterm_ != nullptr) vterm_free(vterm_);
+  if (!outputPath_.empty()) unlink(outputPath_.c_str());
+}
+
+void TerminalSession::Type(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(master_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) {
+        Pump(5);
+        continue;
+      }
+      return;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+void TerminalSession::SendSignal(int signal) {
+  kill(child_, signal);
+}
+
+void TerminalSession::HangUp() {
+  close(master_);
+  master_ = -1;
+  close(slave_);
+  slave_ = -1;
+}
+
+void TerminalSession::Pump(int timeoutMs) {
+  if (master_ < 0) {
+    if (timeoutMs > 0) usleep(static_cast<useconds_t>(timeoutMs) * 1000);
+    return;
+  }
+  pollfd p{master_, POLLIN, 0};
+  if (poll(&p, 1, timeoutMs) <= 0) return;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) return;
+    raw_.append(buffer, static_cast<size_t>(n));
+    vterm_input_write(vterm_, buffer, static_cast<size_t>(n));
+    pollfd again{master_, POLLIN, 0};
+    if (poll(&again, 1, 0) <= 0) return;
+  }
+}
+
+bool TerminalSession::WaitForText(std::string_view text, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    for (const std::string& row : Screen()) {
+      if (row.find(text) != std::string::npos) return true;
+    }
+    if (Clock::now() >= deadline) return false;
+    Pump(10);
+  }
+}
+
+bool TerminalSession::WaitForRow(int row, std::string_view text,
+                                 std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    if (Screen()[static_cast<size_t>(row)] == text) return true;
+    if (Clock::now() >= deadline) return false;
+    Pump(10);
+  }
+}
+
+ExitStatus TerminalSession::WaitForExit(std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    const pid_t done = waitpid(child_, &status, WNOHANG);
+    if (done == child_) {
+      reaped_ = true;
+      Pump(0);
+      Pump(20);  // whatever it wrote last
+      return StatusOf(status);
+    }
+    if (Clock::now() >= deadline) {
+      ExitStatus late;
+      late.timedOut = true;
+      return late;
+    }
+    Pump(10);
+  }
+}
+
+std::vector<std::string> TerminalSession::Screen() const {
+  std::vector<std::string> rows;
+  for (int row = 0; row < rows_; ++row) {
+    std::string text;
+    for (int column = 0; column < columns_; ++column) {
+      VTermScreenCell cell{};
+      vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+      if (cell.chars[0] == 0) {
+        text += ' ';
+        continue;
+      }
+      for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+        const uint32_t c = cell.chars[i];
+        if (c < 0x80) {
+          text += static_cast<char>(c);
+        } else if (c < 0x800) {
+          text += static_cast<char>(0xC0 | (c >> 6));
+          text += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+          text += static_cast<char>(0xE0 | (c >> 12));
+          text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+          text += static_cast<char>(0x80 | (c & 0x3F));
+        }
+      }
+    }
+    text.erase(text.find_last_not_of(' ') + 1);
+    rows.push_back(text);
+  }
+  return rows;
+}
+
+std::pair<int, int> TerminalSession::Cursor() const {
+  VTermPos position{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
+  return {position.row, position.col};
+}
+
+termios TerminalSession::SettingsNow() const {
+  termios now{};
+  tcgetattr(slave_, &now);
+  return now;
+}
+
+std::string TerminalSession::StandardOutput() const {
+  return ReadWholeFile(outputPath_);
+}
+
+std::string TerminalSession::UnreadInput() {
+  // Read the queue in non-canonical mode so a partial line shows too.
+  termios settings = SettingsNow();
+  termios raw = settings;
+  raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(slave_, TCSANOW, &raw);
+  std::string unread;
+  char buffer[256];
+  ssize_t n;
+  while ((n = read(slave_, buffer, sizeof buffer)) > 0) unread.append(buffer, size_t(n));
+  tcsetattr(slave_, TCSANOW, &settings);
+  return unread;
+}
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+std::string DescribeSettings(const termios& t) {
+  char text[160];
+  std::snprintf(text, sizeof text, "iflag=%#o oflag=%#o cflag=%#o lflag=%#o vmin=%d vtime=%d",
+                t.c_iflag, t.c_oflag, t.c_cflag, t.c_lflag, t.c_cc[VMIN], t.c_cc[VTIME]);
+  return text;
+}
+
+PlainRun RunWithoutTerminal(const std::string& program, std::string_view input,
+                            std::chrono::milliseconds timeout) {
+  int in[2], out[2], err[2];
+  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
+  std::vector<std::string> storage;
+  std::vector<char*> environment = ChildEnvironment({}, storage);
+  const pid_t child = fork();
+  if (child == 0) {
+    setsid();  // no controlling terminal
+    dup2(in[0], STDIN_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    for (int fd = 3; fd < 256; ++fd) close(fd);
+    ExecProgram(program, environment);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  signal(SIGPIPE, SIG_IGN);
+  if (write(in[1], input.data(), input.size()) < 0) {
+    // the program may have ended without reading
+  }
+  close(in[1]);
+
+  PlainRun run;
+  const auto deadline = Clock::now() + timeout;
+  bool outOpen = true, errOpen = true;
+  while ((outOpen || errOpen) && Clock::now() < deadline) {
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    if (poll(fds, 2, 50) <= 0) continue;
+    char buffer[4096];
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].revents == 0) continue;
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        (i == 0 ? outOpen : errOpen) = false;
+        continue;
+      }
+      (i == 0 ? run.standardOutput : run.standardError).append(buffer, size_t(n));
+    }
+  }
+  close(out[0]);
+  close(err[0]);
+  int status = 0;
+  pid_t done = 0;
+  while ((done = waitpid(child, &status, WNOHANG)) == 0 && Clock::now() < deadline) usleep(5000);
+  if (done == child) {
+    run.status = StatusOf(status);
+  } else {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    run.status.timedOut = true;
+  }
+  return run;
+}
+
+}  // namespace harness

@@ -1,0 +1,98 @@
+// Runs a program under a real pseudo-terminal and renders what it writes with
+// libvterm, as a user's terminal would show it.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace harness {
+
+using namespace std::chrono_literals;
+
+struct ExitStatus {
+  bool exited = false;  // false: ended by a signal (or still running after the wait)
+  int code = -1;
+  int signal = 0;
+  bool timedOut = false;
+};
+
+struct SessionOptions {
+  int rows = 25;
+  int columns = 80;
+  bool standardOutputToFile = false;
+  bool standardInputFromNull = false;
+  std::string typeAhead;                 // typed before the program starts
+  std::vector<std::string> environment;  // NAME=value, added to the inherited ones
+};
+
+class TerminalSession {
+ public:
+  TerminalSession(const std::string& program, SessionOptions options = {});
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // Bytes as the keyboard sends them.
+  void Type(std::string_view bytes);
+  void SendSignal(int signal);
+  // Closes the terminal under the program, as a closed terminal window does.
+  void HangUp();
+
+  // Waits until some row of the screen contains the text.
+  bool WaitForText(std::string_view text, std::chrono::milliseconds timeout = 10s);
+  // Waits until the given row reads exactly the text.
+  bool WaitForRow(int row, std::string_view text, std::chrono::milliseconds timeout = 10s);
+  ExitStatus WaitForExit(std::chrono::milliseconds timeout = 10s);
+
+  // The rendered screen: each row's text, trailing blanks dropped.
+  std::vector<std::string> Screen() const;
+  std::pair<int, int> Cursor() const;  // row, column
+  const std::string& RawOutput() const { return raw_; }
+
+  const termios& SettingsBefore() const { return before_; }
+  termios SettingsNow() const;
+  // What the redirected standard output received.
+  std::string StandardOutput() const;
+  // Bytes typed that the program left in the terminal's input queue.
+  std::string UnreadInput();
+
+ private:
+  void Pump(int timeoutMs);
+
+  pid_t child_ = -1;
+  int master_ = -1;
+  int slave_ = -1;
+  std::string outputPath_;
+  termios before_{};
+  VTerm* vterm_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  int rows_;
+  int columns_;
+  std::string raw_;
+  bool reaped_ = false;
+};
+
+// Whether two terminal settings are the same in every field a program changes.
+bool SameSettings(const termios& a, const termios& b);
+std::string DescribeSettings(const termios& t);
+
+// Runs a program with no controlling terminal at all, standard input from the
+// given text, as under CI or a service manager.
+struct PlainRun {
+  ExitStatus status;
+  std::string standardOutput;
+  std::string standardError;
+};
+PlainRun RunWithoutTerminal(const std::string& program, std::string_view input,
+                            std::chrono::milliseconds timeout = 10s);
+
+}  // namespace harness

@@ -1,0 +1,195 @@
+// loopsum as a user sees it: in a real pseudo-terminal, rendered by libvterm.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "terminal_session.h"
+
+namespace {
+
+using harness::SessionOptions;
+using harness::TerminalSession;
+
+const std::vector<std::string> kTwelveLines = {
+    "a = 12",
+    "b = 21",
+    "n = 20",
+    "h =  0.474",
+    "while ... do ...",
+    "s =  0.075",
+    "repeat ... until ...",
+    "s =  0.075",
+    "for ... to ... do ...",
+    "s =  0.075",
+    "for ... downto ... do ...",
+    "s =  0.075",
+};
+
+// Starts loopsum and waits until it shows its last line and waits for a key.
+struct WaitingLoopsum {
+  explicit WaitingLoopsum(SessionOptions options = {}) : session(LOOPSUM_PATH, options) {
+    EXPECT_TRUE(session.WaitForRow(11, kTwelveLines[11])) << session.RawOutput();
+  }
+  TerminalSession session;
+};
+
+void ExpectSettingsRestored(const TerminalSession& session) {
+  EXPECT_TRUE(harness::SameSettings(session.SettingsBefore(), session.SettingsNow()))
+      << "before: " << harness::DescribeSettings(session.SettingsBefore())
+      << "\nafter:  " << harness::DescribeSettings(session.SettingsNow());
+}
+
+std::vector<std::string> ExpectedScreen(std::vector<std::string> lines, int rows) {
+  lines.resize(static_cast<size_t>(rows));
+  return lines;
+}
+
+TEST(LoopsumEndToEnd, ShowsTheTwelveLinesAndEndsWithExitCodeZeroAfterAKey) {
+  WaitingLoopsum run;
+  EXPECT_EQ(run.session.Screen(), ExpectedScreen(kTwelveLines, 25));
+  EXPECT_EQ(run.session.Cursor(), std::make_pair(12, 0));
+  run.session.Type("x");
+  const harness::ExitStatus status = run.session.WaitForExit();
+  EXPECT_TRUE(status.exited);
+  EXPECT_EQ(status.code, 0);
+  // The screen is left as it is.
+  EXPECT_EQ(run.session.Screen(), ExpectedScreen(kTwelveLines, 25));
+  ExpectSettingsRestored(run.session);
+  EXPECT_EQ(run.session.UnreadInput(), "");
+}
+
+TEST(LoopsumEndToEnd, CtrlCAtTheFinalWaitShowsCaretCAndExits255) {
+  WaitingLoopsum run;
+  run.session.Type("\x03");
+  const harness::ExitStatus status = run.session.WaitForExit();
+  EXPECT_TRUE(status.exited);
+  EXPECT_EQ(status.code, 255);
+  std::vector<std::string> expected = kTwelveLines;
+  expected.push_back("^C");
+  EXPECT_EQ(run.session.Screen(), ExpectedScreen(expected, 25));
+  EXPECT_EQ(run.session.Cursor(), std::make_pair(13, 0));
+  ExpectSettingsRestored(run.session);
+}
+
+TEST(LoopsumEndToEnd, InterruptSignalFromOutsideActsAsCtrlBreak) {
+  WaitingLoopsum run;
+  run.session.SendSignal(SIGINT);
+  const harness::ExitStatus status = run.session.WaitForExit();
+  EXPECT_TRUE(status.exited);
+  EXPECT_EQ(status.code, 255);
+  EXPECT_EQ(run.session.Screen()[12], "^C");
+  ExpectSettingsRestored(run.session);
+}
+
+TEST(LoopsumEndToEnd, KeysThatSendSequencesEndTheWaitWholeAndLeaveNothingForTheShell) {
+  for (const char* key :
+       {"\x1b[A", "\x1bOB", "\x1b[1;5D", "\x1b[15;2~", "\x1b[[A", "\x1bx", "\x7f", "\xc3\xa9"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(key)));
+    WaitingLoopsum run;
+    run.session.Type(key);
+    const harness::ExitStatus status = run.session.WaitForExit();
+    EXPECT_TRUE(status.exited);
+    EXPECT_EQ(status.code, 0);
+    EXPECT_EQ(run.session.UnreadInput(), "");
+    EXPECT_EQ(run.session.Screen(), ExpectedScreen(kTwelveLines, 25));
+    ExpectSettingsRestored(run.session);
+  }
+}
+
+TEST(LoopsumEndToEnd, LoneEscapeIsAKey) {
+  WaitingLoopsum run;
+  run.session.Type("\x1b");
+  const harness::ExitStatus status = run.session.WaitForExit();
+  EXPECT_TRUE(status.exited);
+  EXPECT_EQ(status.code, 0);
+  ExpectSettingsRestored(run.session);
+}
+
+TEST(LoopsumEndToEnd, EndingSignalsRestoreTheTerminalAndEndTheProcessAsTheSignalWould) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal));
+    WaitingLoopsum run;
+    run.session.SendSignal(signal);
+    const harness::ExitStatus status = run.session.WaitForExit();
+    EXPECT_FALSE(status.exited);
+    EXPECT_FALSE(status.timedOut);
+    EXPECT_EQ(status.signal, signal);
+    ExpectSettingsRestored(run.session);
+  }
+}
+
+TEST(LoopsumEndToEnd, KeyTypedBeforeStartSatisfiesTheWait) {
+  SessionOptions options;
+  options.typeAhead = "k";
+  TerminalSession session(LOOPSUM_PATH, options);
+  const harness::ExitStatus status = session.WaitForExit();
+  EXPECT_TRUE(status.exited);
+  EXPECT_EQ(status.code, 0);
+  EXPECT_EQ(session.Screen(), ExpectedScreen(kTwelveLines, 25));
+  ExpectSettingsRestored(session);
+}
+
+TEST(LoopsumEndToEnd, RedirectedStandardStreamsStillUseTheTerminal) {
+  SessionOptions options;
+  options.standardOutputToFile = true;
+  options.standardInputFromNull = true;
+  WaitingLoopsum run(options);
+  EXPECT_EQ(run.session.Screen(), ExpectedScreen(kTwelveLines, 25));
+  run.session.Type(" ");
+  const harness::ExitStatus status = run.session.WaitForExit();
+  EXPECT_TRUE(status.exited);
+  EXPECT_EQ(status.code, 0);
+  EXPECT_EQ(run.session.StandardOutput(), "");
+  ExpectSettingsRestored(run.session);
+}
+
+TEST(LoopsumEndToEnd, NarrowTerminalWrapsAtItsOwnWidthAndAShortOneScrolls) {
+  SessionOptions options;
+  options.columns = 20;
+  options.rows = 10;
+  options.typeAhead = "q";
+  TerminalSession session(LOOPSUM_PATH, options);
+  EXPECT_EQ(session.WaitForExit().code, 0);
+  // A 20-character line fills its row and the line end then leaves a blank
+  // one; longer lines go on in the next row. Sixteen rows in all: the first
+  // six have scrolled away.
+  const std::vector<std::string> expected = {"repeat ... until ...",
+                                             "",
+                                             "s =  0.075",
+                                             "for ... to ... do ..",
+                                             ".",
+                                             "s =  0.075",
+                                             "for ... downto ... d",
+                                             "o ...",
+                                             "s =  0.075",
+                                             ""};
+  EXPECT_EQ(session.Screen(), expected);
+  EXPECT_EQ(session.Cursor(), std::make_pair(9, 0));
+  ExpectSettingsRestored(session);
+}
+
+TEST(LoopsumEndToEnd, DumbTerminalGetsNoControlSequences) {
+  SessionOptions options;
+  options.environment = {"TERM=dumb"};
+  WaitingLoopsum run(options);
+  run.session.Type("\x1b[B");
+  const harness::ExitStatus status = run.session.WaitForExit();
+  EXPECT_EQ(status.code, 0);
+  EXPECT_EQ(run.session.RawOutput().find('\x1b'), std::string::npos);
+  EXPECT_EQ(run.session.UnreadInput(), "");
+  ExpectSettingsRestored(run.session);
+}
+
+TEST(LoopsumEndToEnd, WithoutAnyTerminalWritesThePlainLinesAndEndsAtEndOfInput) {
+  const harness::PlainRun run = harness::RunWithoutTerminal(LOOPSUM_PATH, "");
+  EXPECT_TRUE(run.status.exited);
+  EXPECT_EQ(run.status.code, 0);
+  std::string expected;
+  for (const std::string& line : kTwelveLines) expected += line + "\r\n";
+  EXPECT_EQ(run.standardOutput, expected);
+  EXPECT_EQ(run.standardError, "");
+}
+
+}  // namespace

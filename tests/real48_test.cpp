@@ -1,0 +1,263 @@
+// The 48-bit storage format against an exact model built on MPFR and GMP.
+#include "real48.h"
+
+#include <gmp.h>
+#include <gtest/gtest.h>
+#include <mpfr.h>
+
+#include <cfenv>
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "x87.h"
+
+namespace {
+
+using console::Ext80;
+using console::Real48;
+
+struct ModelStore {
+  bool overflow = false;
+  unsigned char bytes[6] = {};
+};
+
+// Exact rounding of x to 40 significant bits, ties away from zero, with the
+// format's range: computed on the exact value with integer arithmetic.
+ModelStore ModelStoreReal48(Ext80 x) {
+  ModelStore result;
+  if (!std::isfinite(x)) {
+    result.overflow = true;
+    return result;
+  }
+  mpfr_t v;
+  mpfr_init2(v, 64);
+  mpfr_set_ld(v, x, MPFR_RNDN);  // exact: 64 bits hold any Ext80
+  const bool negative = mpfr_signbit(v) != 0;
+  mpfr_abs(v, v, MPFR_RNDN);
+  if (mpfr_zero_p(v) || mpfr_cmp_ui_2exp(v, 1, -128) < 0) {
+    mpfr_clear(v);
+    return result;  // canonical zero
+  }
+  mpz_t m, n, half;
+  mpz_inits(m, n, half, nullptr);
+  const long exponent = mpfr_get_z_2exp(m, v);  // v = m × 2^exponent
+  const long bits = static_cast<long>(mpz_sizeinbase(m, 2));
+  long e2 = bits - 1 + exponent;  // 2^e2 <= v < 2^(e2+1)
+  const long shift = 40 - bits;   // n = v / 2^(e2 - 39), rounded
+  if (shift >= 0) {
+    mpz_mul_2exp(n, m, static_cast<mp_bitcnt_t>(shift));
+  } else {
+    mpz_set_ui(half, 1);
+    mpz_mul_2exp(half, half, static_cast<mp_bitcnt_t>(-shift - 1));
+    mpz_add(n, m, half);
+    mpz_fdiv_q_2exp(n, n, static_cast<mp_bitcnt_t>(-shift));
+  }
+  if (mpz_sizeinbase(n, 2) > 40) {
+    mpz_fdiv_q_2exp(n, n, 1);
+    ++e2;
+  }
+  const long biased = e2 + 129;
+  if (biased > 255) {
+    result.overflow = true;
+  } else {
+    mpz_clrbit(n, 39);
+    const unsigned long long fraction = mpz_get_ui(n);
+    result.bytes[0] = static_cast<unsigned char>(biased);
+    for (int i = 0; i < 5; ++i) {
+      result.bytes[1 + i] = static_cast<unsigned char>(fraction >> (8 * i));
+    }
+    if (negative) result.bytes[5] |= 0x80;
+  }
+  mpz_clears(m, n, half, nullptr);
+  mpfr_clear(v);
+  return result;
+}
+
+Ext80 MakeExt80(bool negative, int unbiasedExponent, std::uint64_t significand) {
+  return console::x87::Ext80FromFields(
+      {significand, static_cast<std::uint16_t>(unbiasedExponent + console::x87::kExponentBias),
+       negative});
+}
+
+void ExpectMatchesModel(Ext80 x) {
+  const ModelStore model = ModelStoreReal48(x);
+  const console::Real48Rounding actual = console::RoundToReal48(x);
+  ASSERT_EQ(actual.overflow, model.overflow) << "x = " << static_cast<double>(x);
+  if (model.overflow) return;
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_EQ(console::Real48Byte(actual.value, i), model.bytes[i])
+        << "byte " << i << " of x = " << std::hexfloat << static_cast<double>(x);
+  }
+}
+
+TEST(StoreReal48, ListedValues) {
+  EXPECT_EQ(console::RoundToReal48(9.0L / 19.0L).value,
+            console::Real48FromWords(0xAF7F, 0xBCA1, 0x7286));
+  EXPECT_EQ(console::RoundToReal48(1 + std::ldexp(1.0L, -40)).value,
+            console::RoundToReal48(1 + std::ldexp(1.0L, -39)).value);
+  EXPECT_EQ(console::RoundToReal48(1 + std::ldexp(1.0L, -41)).value, console::kReal48One);
+  EXPECT_EQ(console::RoundToReal48(-std::ldexp(1.0L, -129)).value, console::kReal48Zero);
+  EXPECT_EQ(console::RoundToReal48(1.0L).value, console::kReal48One);
+  EXPECT_EQ(console::RoundToReal48(-1.0L).value, console::kReal48MinusOne);
+  EXPECT_EQ(console::RoundToReal48(-0.0L).value, console::kReal48Zero);
+  EXPECT_TRUE(console::RoundToReal48(std::ldexp(1.0L, 127)).overflow);
+  EXPECT_TRUE(console::RoundToReal48(1e39L).overflow);
+  EXPECT_TRUE(console::RoundToReal48((2 - std::ldexp(1.0L, -40)) * std::ldexp(1.0L, 126)).overflow);
+  EXPECT_FALSE(
+      console::RoundToReal48((2 - std::ldexp(1.0L, -39)) * std::ldexp(1.0L, 126)).overflow);
+  EXPECT_EQ(console::RoundToReal48(std::ldexp(1.0L, -128)).value,
+            console::Real48FromWords(0x0001, 0x0000, 0x0000));
+}
+
+TEST(StoreReal48, StoredStepOfLoopsumHasTheListedValue) {
+  EXPECT_NEAR(
+      static_cast<double>(console::LoadReal48(console::Real48FromWords(0xAF7F, 0xBCA1, 0x7286))),
+      0.473684210526244, 1e-15);
+}
+
+TEST(StoreReal48, OverflowEndsTheRunWithError205) {
+  EXPECT_EXIT(console::StoreReal48(1e39L), testing::ExitedWithCode(205), "");
+  EXPECT_EXIT(console::StoreReal48(-std::ldexp(1.0L, 127)), testing::ExitedWithCode(205), "");
+}
+
+TEST(StoreReal48, MatchesExactModelOnAMillionValuesAimedAtItsEdges) {
+  std::mt19937_64 random(20261222);
+  auto bits = [&](int count) { return count == 64 ? random() : random() & ((1ull << count) - 1); };
+  const std::uint64_t top = 1ull << 63;
+  for (int i = 0; i < 1000000; ++i) {
+    const bool negative = random() & 1;
+    // Exponents over the whole range with weight on the format's two ends.
+    int exponent;
+    switch (random() % 4) {
+      case 0:
+        exponent = -131 + static_cast<int>(random() % 6);
+        break;  // bottom end
+      case 1:
+        exponent = 124 + static_cast<int>(random() % 5);
+        break;  // top end
+      case 2:
+        exponent = -140 + static_cast<int>(random() % 280);
+        break;
+      default:
+        exponent = -16382 + static_cast<int>(random() % 32766);
+        break;
+    }
+    std::uint64_t significand = top | bits(63);
+    switch (random() % 5) {
+      case 0:
+        significand = (significand & ~bits(24)) | (1ull << 23);
+        break;  // exact tie
+      case 1:
+        significand = (significand & ~bits(24)) | (1ull << 23) | 1;
+        break;  // just above
+      case 2:
+        significand = (significand & ~bits(24)) | bits(23);
+        break;  // just below
+      case 3:
+        significand = ~0ull << (random() % 25);
+        break;  // carry into the exponent
+      default:
+        break;
+    }
+    ExpectMatchesModel(MakeExt80(negative, exponent, significand));
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(StoreReal48, DenormalsInfinitiesAndNaNs) {
+  ExpectMatchesModel(std::numeric_limits<Ext80>::denorm_min());
+  ExpectMatchesModel(-std::numeric_limits<Ext80>::min());
+  EXPECT_TRUE(console::RoundToReal48(std::numeric_limits<Ext80>::infinity()).overflow);
+  EXPECT_TRUE(console::RoundToReal48(std::numeric_limits<Ext80>::quiet_NaN()).overflow);
+}
+
+TEST(LoadReal48, ExponentByteZeroGivesZeroWhateverTheOtherBytes) {
+  for (const std::uint16_t low : {0x0000, 0xFF00, 0x1200}) {
+    const Ext80 value = console::LoadReal48(console::Real48FromWords(low, 0xFFFF, 0xFFFF));
+    EXPECT_EQ(value, 0.0L);
+    EXPECT_FALSE(std::signbit(value));
+  }
+}
+
+TEST(LoadReal48, IsExactAndStoringItAgainGivesTheSameBytes) {
+  std::mt19937_64 random(7);
+  mpfr_t expected, actual;
+  mpfr_inits2(64, expected, actual, nullptr);
+  for (int i = 0; i < 100000; ++i) {
+    const std::uint64_t r = random();
+    const unsigned exponent = 1 + static_cast<unsigned>(r % 255);
+    const std::uint64_t fraction = (r >> 8) & ((1ull << 39) - 1);
+    const bool negative = (r >> 63) != 0;
+    const Real48 stored = console::Real48FromWords(
+        static_cast<std::uint16_t>(exponent | (fraction & 0xFF) << 8),
+        static_cast<std::uint16_t>(fraction >> 8),
+        static_cast<std::uint16_t>((fraction >> 24) | (negative ? 0x8000u : 0u)));
+    // (1 + fraction / 2^39) × 2^(exponent - 129), exactly.
+    mpfr_set_ui(expected, 1, MPFR_RNDN);
+    mpfr_mul_2ui(expected, expected, 39, MPFR_RNDN);
+    mpfr_add_ui(expected, expected, fraction, MPFR_RNDN);
+    mpfr_mul_2si(expected, expected, static_cast<long>(exponent) - 129 - 39, MPFR_RNDN);
+    if (negative) mpfr_neg(expected, expected, MPFR_RNDN);
+    mpfr_set_ld(actual, console::LoadReal48(stored), MPFR_RNDN);
+    ASSERT_EQ(mpfr_cmp(actual, expected), 0) << "exponent " << exponent;
+    ASSERT_EQ(console::RoundToReal48(console::LoadReal48(stored)).value, stored);
+  }
+  mpfr_clears(expected, actual, nullptr);
+}
+
+// Arithmetic faults are found at the next assignment.
+TEST(ArithmeticFaults, EndTheRunWithTheirCodes) {
+  volatile Ext80 zero = 0;
+  volatile Ext80 huge = std::numeric_limits<Ext80>::max();
+  volatile Ext80 minusOne = -1;
+  EXPECT_EXIT(
+      {
+        console::StartArithmetic();
+        console::StoreReal48(1 / zero);
+      },
+      testing::ExitedWithCode(200), "");
+  EXPECT_EXIT(
+      {
+        console::StartArithmetic();
+        console::StoreReal48(huge * huge);
+      },
+      testing::ExitedWithCode(205), "");
+  EXPECT_EXIT(
+      {
+        console::StartArithmetic();
+        console::StoreReal48(console::NaturalLogarithm(minusOne));
+      },
+      testing::ExitedWithCode(207), "");
+}
+
+TEST(ArithmeticFaults, UnderflowAndInexactAreNotFaults) {
+  console::StartArithmetic();
+  volatile Ext80 tiny = std::numeric_limits<Ext80>::min();
+  volatile Ext80 third = 1.0L / 3;
+  EXPECT_EQ(console::StoreReal48(tiny * tiny), console::kReal48Zero);
+  EXPECT_EQ(console::StoreReal48(third), console::RoundToReal48(third).value);
+}
+
+TEST(ArithmeticFaults, ConversionsDropTheFaultsTheyRaiseAndKeepEarlierOnes) {
+  console::StartArithmetic();
+  volatile Ext80 zero = 0;
+  {
+    const console::x87::FaultsDiscarded discarded;
+    volatile Ext80 raised = 1 / zero;
+    (void)raised;
+  }
+  EXPECT_EQ(console::x87::RaisedFaults(), 0);
+  volatile Ext80 before = 1 / zero;
+  (void)before;
+  {
+    const console::x87::FaultsDiscarded discarded;
+    volatile Ext80 huge = std::numeric_limits<Ext80>::max();
+    volatile Ext80 raised = huge * huge;
+    (void)raised;
+  }
+  EXPECT_EQ(console::x87::RaisedFaults(), FE_DIVBYZERO);
+  console::StartArithmetic();
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+// A scripted terminal for unit tests: keys come from a string, and every
+// write the console makes is recorded separately.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "terminal.h"
+
+namespace scripted {
+
+// Redirects the console to the script and starts it.
+void StartConsole(console::platform::ConsoleKind kind = console::platform::ConsoleKind::kTerminal,
+                  console::platform::WindowSize window = {80, 25});
+
+// Bytes the keyboard will send; once they run out, a timed read times out and
+// an untimed one reports the end of input.
+void SetKeys(std::string bytes);
+std::size_t KeysLeft();
+
+// Each write the console made, in order; cleared by TakeWrites.
+std::vector<std::string> TakeWrites();
+
+}  // namespace scripted
