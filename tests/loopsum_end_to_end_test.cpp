@@ -62,7 +62,7 @@ TEST(LoopsumEndToEnd, ShowsTheTwelveLinesAndEndsWithExitCodeZeroAfterAKey) {
 
 TEST(LoopsumEndToEnd, CtrlCAtTheFinalWaitShowsCaretCAndExits255) {
   WaitingLoopsum run;
-  run.session.Type("\x03");
+  run.session.Type("\x03typed after");  // what follows Ctrl+C is thrown away
   const harness::ExitStatus status = run.session.WaitForExit();
   EXPECT_TRUE(status.exited);
   EXPECT_EQ(status.code, 255);
@@ -71,6 +71,7 @@ TEST(LoopsumEndToEnd, CtrlCAtTheFinalWaitShowsCaretCAndExits255) {
   EXPECT_EQ(run.session.Screen(), ExpectedScreen(expected, 25));
   EXPECT_EQ(run.session.Cursor(), std::make_pair(13, 0));
   ExpectSettingsRestored(run.session);
+  EXPECT_EQ(run.session.UnreadInput(), "");
 }
 
 TEST(LoopsumEndToEnd, InterruptSignalFromOutsideActsAsCtrlBreak) {
@@ -84,8 +85,9 @@ TEST(LoopsumEndToEnd, InterruptSignalFromOutsideActsAsCtrlBreak) {
 }
 
 TEST(LoopsumEndToEnd, KeysThatSendSequencesEndTheWaitWholeAndLeaveNothingForTheShell) {
-  for (const char* key :
-       {"\x1b[A", "\x1bOB", "\x1b[1;5D", "\x1b[15;2~", "\x1b[[A", "\x1bx", "\x7f", "\xc3\xa9"}) {
+  // Ctrl+S, Ctrl+Q, Ctrl+Z and Ctrl+Backslash are keys too: no flow control, no signals.
+  for (const char* key : {"\x13", "\x11", "\x1a", "\x1c", "\x1b[A", "\x1bOB", "\x1b[1;5D",
+                          "\x1b[15;2~", "\x1b[[A", "\x1bx", "\x7f", "\xc3\xa9"}) {
     SCOPED_TRACE(testing::PrintToString(std::string(key)));
     WaitingLoopsum run;
     run.session.Type(key);
@@ -118,6 +120,14 @@ TEST(LoopsumEndToEnd, EndingSignalsRestoreTheTerminalAndEndTheProcessAsTheSignal
     EXPECT_EQ(status.signal, signal);
     ExpectSettingsRestored(run.session);
   }
+}
+
+TEST(LoopsumEndToEnd, TerminalClosingUnderTheProgramEndsIt) {
+  WaitingLoopsum run;
+  run.session.HangUp();
+  const harness::ExitStatus status = run.session.WaitForExit();
+  EXPECT_FALSE(status.timedOut);
+  EXPECT_EQ(status.signal, SIGHUP);
 }
 
 TEST(LoopsumEndToEnd, KeyTypedBeforeStartSatisfiesTheWait) {
