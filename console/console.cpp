@@ -2,7 +2,9 @@
 
 #include <cstddef>
 
+#include "input.h"
 #include "keys.h"
+#include "output.h"
 #include "terminal.h"
 
 namespace console {
@@ -92,6 +94,15 @@ void PutText(std::string_view text) {
   for (const char c : text) PutCharacter(static_cast<unsigned char>(c));
 }
 
+void PutCell(const char* bytes, std::size_t count) {
+  if (count == 1) {
+    PutCharacter(static_cast<unsigned char>(bytes[0]));
+    return;
+  }
+  Emit(bytes, count);
+  if (screen.cells) AdvanceColumn();
+}
+
 void PutBlanks(int count) {
   for (int i = 0; i < count; ++i) PutCharacter(' ');
 }
@@ -120,10 +131,29 @@ void CloseEverything() {
 
 }  // namespace
 
+namespace output {
+void PutCell(const char* bytes, std::size_t count) {
+  console::PutCell(bytes, count);
+}
+void PutText(std::string_view text) {
+  console::PutText(text);
+}
+void Flush() {
+  FlushOutput();
+}
+void ExamineBreak() {
+  console::ExamineBreak();
+}
+bool IsTerminal() {
+  return screen.cells;
+}
+}  // namespace output
+
 void ConsoleStart() {
   StartArithmetic();
   platform::OpenConsole();
   ResetKeyReader();
+  ResetInputBuffer();
   const ConsoleKind kind = platform::Kind();
   screen = Screen{};
   screen.window = platform::Window();
@@ -182,7 +212,6 @@ std::uint8_t WaitKey() {
   }
   FlushOutput();
   const Key key = ReadKey();
-  if (key.code == kKeyCtrlBreak && !key.extended) platform::RequestBreak();
   ExamineBreak();
   if (key.endOfInput) return 0x1A;  // plain input ran out: Ctrl+Z, as DOS marks the end
   if (key.extended) {

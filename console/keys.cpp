@@ -24,6 +24,8 @@ void KeepBack(int byte) {
 }
 
 Key CharacterKey(std::uint8_t code) {
+  // On a terminal in raw mode Ctrl+C is this platform's Ctrl+Break.
+  if (code == kKeyCtrlBreak) platform::RequestBreak();
   Key key{};
   key.code = code;
   key.length = 1;

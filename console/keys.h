@@ -24,7 +24,8 @@ inline constexpr std::uint8_t kKeyEscape = 27;
 // Esc is told from the start of a sequence by this wait.
 inline constexpr int kSequenceWaitMs = 30;
 
-// Reads bytes until one whole key has arrived.
+// Reads bytes until one whole key has arrived. Ctrl+C (and the SIGINT that
+// stands for it) reads as key code 3 and requests Ctrl+Break.
 Key ReadKey();
 
 // Drops a byte kept back from the previous key (for tests and start-up).

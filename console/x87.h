@@ -26,20 +26,22 @@ inline int RaisedFaults() {
   return std::fetestexcept(kFaults);
 }
 
-// For the decimal conversions: whatever fault flags they raise are dropped when
-// they finish, so the program's own arithmetic is judged on its own operations.
+// For the decimal conversions: they start with clear fault flags, can ask
+// what they raised, and leave the flags as they found them.
 class FaultsDiscarded {
  public:
-  FaultsDiscarded() : before_(RaisedFaults()) {}
-  ~FaultsDiscarded() {
-    const int raised = RaisedFaults() & ~before_;
-    if (raised != 0) std::feclearexcept(raised);
+  FaultsDiscarded() {
+    std::fegetexceptflag(&saved_, kFaults);
+    std::feclearexcept(kFaults);
   }
+  ~FaultsDiscarded() { std::fesetexceptflag(&saved_, kFaults); }
   FaultsDiscarded(const FaultsDiscarded&) = delete;
   FaultsDiscarded& operator=(const FaultsDiscarded&) = delete;
 
+  int Raised() const { return RaisedFaults(); }
+
  private:
-  int before_;
+  std::fexcept_t saved_;
 };
 
 // The fields of an Ext80 as stored in memory.

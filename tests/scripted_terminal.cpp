@@ -7,9 +7,14 @@ namespace {
 
 std::string keys;
 std::size_t keyPosition = 0;
+std::vector<std::size_t> pauses;  // positions where a timed read times out once
 std::vector<std::string> writes;
 
 int ReadScriptedByte(int timeoutMs) {
+  if (timeoutMs >= 0 && !pauses.empty() && pauses.front() == keyPosition) {
+    pauses.erase(pauses.begin());
+    return console::platform::kTimedOut;
+  }
   if (keyPosition < keys.size()) return static_cast<unsigned char>(keys[keyPosition++]);
   return timeoutMs >= 0 ? console::platform::kTimedOut : console::platform::kEndOfInput;
 }
@@ -29,6 +34,15 @@ void StartConsole(console::platform::ConsoleKind kind, console::platform::Window
 void SetKeys(std::string bytes) {
   keys = std::move(bytes);
   keyPosition = 0;
+  pauses.clear();
+}
+
+void SetKeysWithPauses(std::vector<std::string> chunks) {
+  SetKeys("");
+  for (const std::string& chunk : chunks) {
+    if (!keys.empty()) pauses.push_back(keys.size());
+    keys += chunk;
+  }
 }
 
 std::size_t KeysLeft() {

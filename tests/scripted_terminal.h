@@ -16,6 +16,8 @@ void StartConsole(console::platform::ConsoleKind kind = console::platform::Conso
 // Bytes the keyboard will send; once they run out, a timed read times out and
 // an untimed one reports the end of input.
 void SetKeys(std::string bytes);
+// Keys typed with a pause between the chunks, long enough for a lone Esc.
+void SetKeysWithPauses(std::vector<std::string> chunks);
 std::size_t KeysLeft();
 
 // Each write the console made, in order; cleared by TakeWrites.

@@ -1,0 +1,57 @@
+// piecewise: reads a real x and prints f(x), a function of three cases.
+#include "console.h"
+#include "input.h"
+#include "real48.h"
+
+using namespace console;
+
+namespace {
+
+Real48 x;
+Real48 f;
+
+}  // namespace
+
+int main() {
+  ConsoleStart();
+  ClearScreen();
+
+  WriteText("input x");
+  EndLine();
+  CheckIo();
+  WriteText("x = ");
+  CheckIo();
+
+  // One read statement: an overflow of the store and a malformed number end
+  // the run at the same place.
+  constexpr Place kReadStatement = PlaceOfLine(__LINE__);
+  x = StoreReal48(ReadNumber(), kReadStatement);
+  SkipRestOfLine();
+  CheckIo(kReadStatement);
+
+  if (LoadReal48(x) < 1) {
+    const Ext80 d = LoadReal48(x) - 1;
+    const Ext80 q = 1 / d;
+    f = StoreReal48(ArcTangent(q));
+  } else if (LoadReal48(x) == 1) {
+    Ext80 t = LoadReal48(x) * LoadReal48(x);
+    t = t * 8;
+    t = t + LoadReal48(x);
+    t = t + 3;
+    f = StoreReal48(NaturalLogarithm(t));
+  } else {
+    Ext80 p = LoadReal48(x) - 3;
+    p = p * p;
+    Ext80 r = LoadReal48(x) * LoadReal48(x);
+    r = r + 10;
+    f = StoreReal48(AbsoluteValue(Cosine(p / r)));
+  }
+
+  WriteText("f = ");
+  WriteFixed(LoadReal48(f), 6, 3);
+  EndLine();
+  CheckIo();
+
+  WaitKey();
+  EndProgram(0);
+}
