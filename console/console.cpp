@@ -59,7 +59,16 @@ void AdvanceColumn() {
   MoveDown();
 }
 
+// A resized terminal: wrap at its new width from here on.
+void FollowWindowSize() {
+  if (!platform::WindowChanged()) return;
+  screen.window = platform::Window();
+  if (screen.column >= screen.window.columns) screen.column = screen.window.columns - 1;
+  if (screen.row >= screen.window.rows) screen.row = screen.window.rows - 1;
+}
+
 void PutCharacter(unsigned char c) {
+  FollowWindowSize();
   if (!screen.cells) {  // a plain stream takes the text as it is
     Emit(static_cast<char>(c));
     return;
@@ -99,6 +108,7 @@ void PutCell(const char* bytes, std::size_t count) {
     PutCharacter(static_cast<unsigned char>(bytes[0]));
     return;
   }
+  FollowWindowSize();
   Emit(bytes, count);
   if (screen.cells) AdvanceColumn();
 }

@@ -27,9 +27,16 @@ Digits LeadingDigits(Ext80 magnitude) {
   Digits digits{};
   if (magnitude == 0) return digits;
   digits.exactExponent = digits.exponent = DecimalExponent(magnitude);
-  const Ext80 scaled = ScaleByPowerOfTen(magnitude, kSignificantDigits - 1 - digits.exponent);
-  auto integer = static_cast<std::uint64_t>(std::nearbyint(scaled));  // round to nearest even
-  if (integer < kTenToThe17) integer = kTenToThe17;  // guards against a scaling error below
+  const Ext80 scaled = std::nearbyint(  // round to nearest even
+      ScaleByPowerOfTen(magnitude, kSignificantDigits - 1 - digits.exponent));
+  // The scaled value lies in [10^17, 10^18] but for an error of a few units
+  // of its last place; the clamp keeps the digits whole all the same.
+  std::uint64_t integer = kTenToThe17;
+  if (scaled >= static_cast<Ext80>(kTenToThe18)) {
+    integer = kTenToThe18;
+  } else if (scaled > static_cast<Ext80>(kTenToThe17)) {
+    integer = static_cast<std::uint64_t>(scaled);
+  }
   if (integer >= kTenToThe18) {
     integer /= 10;
     ++digits.exponent;
@@ -115,13 +122,31 @@ FixedText ScientificForm(bool negative, const Digits& digits) {
   return text.Text();
 }
 
+constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
+
+enum class Encoding { kFinite, kInfinity, kNotANumber };
+
+// Decided from the bits: the x87 takes unnormals, pseudo-infinities and
+// pseudo-NaNs as invalid operands, so they print as NAN; pseudo-denormals are
+// valid values.
+Encoding EncodingOf(Ext80 value) {
+  const x87::Fields fields = x87::FieldsOf(value);
+  const bool integerBit = (fields.significand & kIntegerBit) != 0;
+  if (fields.biasedExponent == 0x7FFF) {
+    return integerBit && (fields.significand & ~kIntegerBit) == 0 ? Encoding::kInfinity
+                                                                  : Encoding::kNotANumber;
+  }
+  if (fields.biasedExponent != 0 && !integerBit) return Encoding::kNotANumber;
+  return Encoding::kFinite;
+}
+
 // No program computes these; they still get a text rather than digits of garbage.
-FixedText NotFiniteForm(Ext80 value) {
+FixedText NotFiniteForm(Encoding encoding, bool negative) {
   TextBuilder text;
-  if (std::isnan(value)) {
+  if (encoding == Encoding::kNotANumber) {
     text.Put("NAN");
   } else {
-    text.Put(std::signbit(value) ? "-INF" : "INF");
+    text.Put(negative ? "-INF" : "INF");
   }
   return text.Text();
 }
@@ -130,8 +155,9 @@ FixedText NotFiniteForm(Ext80 value) {
 
 FixedText FormatFixed(Ext80 value, std::int16_t decimals) {
   const x87::FaultsDiscarded faultsDiscarded;
-  if (!std::isfinite(value)) return NotFiniteForm(value);
   const bool negative = std::signbit(value);
+  const Encoding encoding = EncodingOf(value);
+  if (encoding != Encoding::kFinite) return NotFiniteForm(encoding, negative);
   const Ext80 magnitude = std::fabs(value);
   Digits digits = LeadingDigits(magnitude);
   // A negative count of decimals asks for the scientific form, as do values too

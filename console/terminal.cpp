@@ -16,7 +16,6 @@ namespace console::platform {
 namespace {
 
 constexpr WindowSize kDefaultWindow{80, 25};
-constexpr int kSignalsThatEndTheRun[] = {SIGTERM, SIGHUP, SIGQUIT};
 
 struct TerminalState {
   ConsoleKind kind = ConsoleKind::kPlainStreams;
@@ -25,8 +24,8 @@ struct TerminalState {
   int outputFd = STDOUT_FILENO;
   int terminalFd = -1;  // the controlling terminal, when there is one
   termios savedSettings{};
-  struct sigaction savedInterrupt {};
-  struct sigaction savedEnding[sizeof kSignalsThatEndTheRun / sizeof(int)]{};
+  termios rawSettings{};
+  bool open = false;
   ReadByteFunction scriptedRead = nullptr;
   WriteBytesFunction scriptedWrite = nullptr;
 };
@@ -34,6 +33,7 @@ struct TerminalState {
 TerminalState state;
 volatile sig_atomic_t breakFlag = 0;
 volatile sig_atomic_t rawModeActive = 0;
+volatile sig_atomic_t windowChanged = 0;
 
 void RestoreTerminalSettings() {
   if (rawModeActive) {
@@ -46,12 +46,60 @@ extern "C" void OnInterrupt(int) {
   breakFlag = 1;
 }
 
+extern "C" void OnWindowChange(int) {
+  windowChanged = 1;
+}
+
 // Restores the terminal, then lets the signal end the process as it would
 // have: the handler was installed with SA_RESETHAND, so the re-raised signal
 // takes its default action once this handler returns.
 extern "C" void OnEndingSignal(int signal) {
   RestoreTerminalSettings();
   raise(signal);
+}
+
+extern "C" void OnStop(int);
+
+// The signals the console handles while it is open, and what they had before.
+struct HandledSignal {
+  int number;
+  void (*handler)(int);
+  bool resetOnDelivery;  // SA_RESETHAND
+  struct sigaction saved;
+};
+
+// No SA_RESTART anywhere: a waiting poll must wake up.
+HandledSignal handledSignals[] = {
+    {SIGINT, OnInterrupt, false, {}},   {SIGTERM, OnEndingSignal, true, {}},
+    {SIGHUP, OnEndingSignal, true, {}}, {SIGQUIT, OnEndingSignal, true, {}},
+    {SIGTSTP, OnStop, false, {}},       {SIGWINCH, OnWindowChange, false, {}},
+};
+
+void Install(const HandledSignal& handled, struct sigaction* saved) {
+  struct sigaction action {};
+  action.sa_handler = handled.handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = handled.resetOnDelivery ? SA_RESETHAND : 0;
+  sigaction(handled.number, &action, saved);
+}
+
+// Stopped from outside: the terminal is the shell's while the program is
+// stopped, and raw again once it continues.
+extern "C" void OnStop(int) {
+  const bool wasRaw = rawModeActive != 0;
+  RestoreTerminalSettings();
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);  // stops here until SIGCONT
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
+  for (const HandledSignal& handled : handledSignals) {
+    if (handled.number == SIGTSTP) Install(handled, nullptr);
+  }
+  if (wasRaw && tcsetattr(state.terminalFd, TCSANOW, &state.rawSettings) == 0) rawModeActive = 1;
+  windowChanged = 1;  // it may have been resized meanwhile
 }
 
 termios RawSettings(termios settings) {
@@ -78,25 +126,12 @@ WindowSize TerminalWindow(int fd) {
 }
 
 void InstallSignalHandling() {
-  struct sigaction interrupt {};
-  interrupt.sa_handler = OnInterrupt;
-  sigemptyset(&interrupt.sa_mask);
-  interrupt.sa_flags = 0;  // no SA_RESTART: a waiting poll must wake up
-  sigaction(SIGINT, &interrupt, &state.savedInterrupt);
-
-  struct sigaction ending {};
-  ending.sa_handler = OnEndingSignal;
-  sigemptyset(&ending.sa_mask);
-  ending.sa_flags = SA_RESETHAND;
-  for (std::size_t i = 0; i < std::size(kSignalsThatEndTheRun); ++i) {
-    sigaction(kSignalsThatEndTheRun[i], &ending, &state.savedEnding[i]);
-  }
+  for (HandledSignal& handled : handledSignals) Install(handled, &handled.saved);
 }
 
 void RestoreSignalHandling() {
-  sigaction(SIGINT, &state.savedInterrupt, nullptr);
-  for (std::size_t i = 0; i < std::size(kSignalsThatEndTheRun); ++i) {
-    sigaction(kSignalsThatEndTheRun[i], &state.savedEnding[i], nullptr);
+  for (const HandledSignal& handled : handledSignals) {
+    sigaction(handled.number, &handled.saved, nullptr);
   }
 }
 
@@ -111,8 +146,8 @@ bool OpenControllingTerminal() {
   state.kind = DeclaresItselfDumb() ? ConsoleKind::kDumbTerminal : ConsoleKind::kTerminal;
   state.window = TerminalWindow(fd);
   // TCSANOW, not TCSAFLUSH: keys typed before start must still count.
-  const termios raw = RawSettings(state.savedSettings);
-  if (tcsetattr(fd, TCSANOW, &raw) == 0) rawModeActive = 1;
+  state.rawSettings = RawSettings(state.savedSettings);
+  if (tcsetattr(fd, TCSANOW, &state.rawSettings) == 0) rawModeActive = 1;
   return true;
 }
 
@@ -160,10 +195,12 @@ void OpenConsole() {
     state.window = kDefaultWindow;
   }
   InstallSignalHandling();
+  state.open = true;
 }
 
 void CloseConsole() {
-  if (state.scriptedRead != nullptr) return;
+  if (state.scriptedRead != nullptr || !state.open) return;
+  state.open = false;
   RestoreTerminalSettings();
   RestoreSignalHandling();
   if (IsTerminal()) {
@@ -176,7 +213,15 @@ ConsoleKind Kind() {
   return state.kind;
 }
 WindowSize Window() {
+  if (windowChanged) {
+    windowChanged = 0;
+    if (IsTerminal()) state.window = TerminalWindow(state.terminalFd);
+  }
   return state.window;
+}
+
+bool WindowChanged() {
+  return windowChanged != 0;
 }
 
 int ReadConsoleByte(int timeoutMs) {

@@ -29,7 +29,9 @@ void OpenConsole();
 void CloseConsole();
 
 ConsoleKind Kind();
+// The terminal's size, followed when it is resized.
 WindowSize Window();
+bool WindowChanged();
 
 // Waits at most timeoutMs (forever when negative) for one byte.
 int ReadConsoleByte(int timeoutMs);

@@ -103,29 +103,67 @@ TerminalSession::TerminalSession(const std::string& program, SessionOptions opti
   screen_ = vterm_obtain_screen(vterm_);
   vterm_screen_reset(screen_, 1);
 
-  child_ = fork();
-  if (child_ == 0) {
+  int events[2];
+  if (pipe2(events, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  shell_ = fork();
+  if (shell_ == 0) {
+    // The session leader: like a shell, it owns the terminal, starts the
+    // program as a foreground job in a process group of its own, and reports
+    // what becomes of the job. It ignores the hang-up and stays silent.
+    close(events[0]);
+    close(master_);  // only the terminal's window holds the master
     setsid();
     ioctl(slave_, TIOCSCTTY, 0);
-    dup2(slave_, STDIN_FILENO);
-    dup2(outputFd >= 0 ? outputFd : slave_, STDOUT_FILENO);
-    dup2(slave_, STDERR_FILENO);
-    if (options.standardInputFromNull) {
-      const int null = open("/dev/null", O_RDONLY);
-      dup2(null, STDIN_FILENO);
+    signal(SIGHUP, SIG_IGN);
+    signal(SIGTTOU, SIG_IGN);
+    const pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);
+      tcsetpgrp(slave_, getpid());
+      signal(SIGHUP, SIG_DFL);
+      signal(SIGTTOU, SIG_DFL);
+      dup2(slave_, STDIN_FILENO);
+      dup2(outputFd >= 0 ? outputFd : slave_, STDOUT_FILENO);
+      dup2(slave_, STDERR_FILENO);
+      if (options.standardInputFromNull) {
+        const int null = open("/dev/null", O_RDONLY);
+        dup2(null, STDIN_FILENO);
+      }
+      for (int fd = 3; fd < 256; ++fd) close(fd);
+      ExecProgram(program, environment);
     }
-    for (int fd = 3; fd < 256; ++fd) close(fd);
-    ExecProgram(program, environment);
+    setpgid(job, job);
+    tcsetpgrp(slave_, job);
+    int record[2] = {job, 0};
+    if (write(events[1], record, sizeof record) < 0) _exit(1);
+    for (;;) {
+      int status = 0;
+      if (waitpid(job, &status, WUNTRACED | WCONTINUED) != job) _exit(1);
+      record[0] = WIFSTOPPED(status)     ? static_cast<int>(JobEvent::kStopped)
+                  : WIFCONTINUED(status) ? static_cast<int>(JobEvent::kContinued)
+                  : WIFEXITED(status)    ? static_cast<int>(JobEvent::kExited)
+                                         : static_cast<int>(JobEvent::kSignalled);
+      record[1] = status;
+      if (write(events[1], record, sizeof record) < 0) _exit(1);
+      if (WIFEXITED(status) || WIFSIGNALED(status)) _exit(0);
+    }
   }
+  close(events[1]);
+  jobEvents_ = events[0];
+  int first[2];
+  if (read(jobEvents_, first, sizeof first) != sizeof first) {
+    throw std::runtime_error("the program did not start");
+  }
+  program_ = first[0];
   if (outputFd >= 0) close(outputFd);
   if (!options.typeAhead.empty()) Type(options.typeAhead);
 }
 
 TerminalSession::~TerminalSession() {
-  if (child_ > 0 && !reaped_) {
-    kill(child_, SIGKILL);
-    waitpid(child_, nullptr, 0);
-  }
+  if (!ended_) kill(program_, SIGKILL);
+  kill(shell_, SIGKILL);
+  waitpid(shell_, nullptr, 0);
+  close(jobEvents_);
   if (master_ >= 0) close(master_);
   if (slave_ >= 0) close(slave_);
   if (vterm_ != nullptr) vterm_free(vterm_);
@@ -147,7 +185,56 @@ void TerminalSession::Type(std::string_view bytes) {
 }
 
 void TerminalSession::SendSignal(int signal) {
-  kill(child_, signal);
+  kill(program_, signal);
+}
+
+void TerminalSession::Resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(vterm_, rows, columns);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &size);  // the kernel tells the foreground job
+}
+
+bool TerminalSession::ProgramExists() const {
+  return kill(program_, 0) == 0 || errno != ESRCH;
+}
+
+bool TerminalSession::NextJobEvent(std::chrono::milliseconds timeout, JobEvent& event,
+                                   int& status) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    pollfd p{jobEvents_, POLLIN, 0};
+    if (poll(&p, 1, 0) > 0) {
+      int record[2];
+      if (read(jobEvents_, record, sizeof record) != sizeof record) return false;
+      event = static_cast<JobEvent>(record[0]);
+      status = record[1];
+      return true;
+    }
+    if (Clock::now() >= deadline) return false;
+    Pump(10);
+  }
+}
+
+bool TerminalSession::WaitForStop(std::chrono::milliseconds timeout) {
+  JobEvent event;
+  int status;
+  while (NextJobEvent(timeout, event, status)) {
+    if (event == JobEvent::kStopped) return true;
+  }
+  return false;
+}
+
+bool TerminalSession::WaitForContinue(std::chrono::milliseconds timeout) {
+  JobEvent event;
+  int status;
+  while (NextJobEvent(timeout, event, status)) {
+    if (event == JobEvent::kContinued) return true;
+  }
+  return false;
 }
 
 void TerminalSession::HangUp() {
@@ -197,23 +284,19 @@ bool TerminalSession::WaitForRow(int row, std::string_view text,
 }
 
 ExitStatus TerminalSession::WaitForExit(std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  for (;;) {
-    int status = 0;
-    const pid_t done = waitpid(child_, &status, WNOHANG);
-    if (done == child_) {
-      reaped_ = true;
-      Pump(0);
-      Pump(20);  // whatever it wrote last
-      return StatusOf(status);
-    }
-    if (Clock::now() >= deadline) {
-      ExitStatus late;
-      late.timedOut = true;
-      return late;
-    }
-    Pump(10);
+  JobEvent event;
+  int status = 0;
+  while (NextJobEvent(timeout, event, status)) {
+    if (event != JobEvent::kExited && event != JobEvent::kSignalled) continue;
+    ended_ = true;
+    waitpid(shell_, nullptr, 0);
+    Pump(0);
+    Pump(20);  // whatever it wrote last
+    return StatusOf(status);
   }
+  ExitStatus late;
+  late.timedOut = true;
+  return late;
 }
 
 std::vector<std::string> TerminalSession::Screen() const {

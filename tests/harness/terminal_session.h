@@ -25,6 +25,9 @@ struct ExitStatus {
   bool timedOut = false;
 };
 
+// What the program's job did, as the shell that started it sees it.
+enum class JobEvent { kExited, kSignalled, kStopped, kContinued };
+
 struct SessionOptions {
   int rows = 25;
   int columns = 80;
@@ -47,11 +50,19 @@ class TerminalSession {
   // Closes the terminal under the program, as a closed terminal window does.
   void HangUp();
 
+  // Changes the terminal's size, as resizing its window does.
+  void Resize(int rows, int columns);
+
   // Waits until some row of the screen contains the text.
   bool WaitForText(std::string_view text, std::chrono::milliseconds timeout = 10s);
   // Waits until the given row reads exactly the text.
   bool WaitForRow(int row, std::string_view text, std::chrono::milliseconds timeout = 10s);
   ExitStatus WaitForExit(std::chrono::milliseconds timeout = 10s);
+  // Waits until the program is stopped (true) or the time is up.
+  bool WaitForStop(std::chrono::milliseconds timeout = 10s);
+  bool WaitForContinue(std::chrono::milliseconds timeout = 10s);
+  // Whether the program's process still exists (after its exit it must not).
+  bool ProgramExists() const;
 
   // The rendered screen: each row's text, trailing blanks dropped.
   std::vector<std::string> Screen() const;
@@ -67,8 +78,12 @@ class TerminalSession {
 
  private:
   void Pump(int timeoutMs);
+  // Waits for the next job event of the program.
+  bool NextJobEvent(std::chrono::milliseconds timeout, JobEvent& event, int& status);
 
-  pid_t child_ = -1;
+  pid_t shell_ = -1;    // the session leader, standing in for a shell
+  pid_t program_ = -1;  // the program, a foreground job of that shell
+  int jobEvents_ = -1;  // what the shell reports of the job
   int master_ = -1;
   int slave_ = -1;
   std::string outputPath_;
@@ -78,7 +93,7 @@ class TerminalSession {
   int rows_;
   int columns_;
   std::string raw_;
-  bool reaped_ = false;
+  bool ended_ = false;
 };
 
 // Whether two terminal settings are the same in every field a program changes.
