@@ -136,7 +136,9 @@ void RestoreSignalHandling() {
 }
 
 bool OpenControllingTerminal() {
-  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  // Our own open file description of the terminal, so that non-blocking
+  // reads do not change the shell's.
+  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   if (tcgetattr(fd, &state.savedSettings) != 0) {
     close(fd);
@@ -162,6 +164,18 @@ bool OpenControllingTerminal() {
 
 bool IsTerminal() {
   return state.terminalFd >= 0;
+}
+
+// A byte the terminal already holds, or -1 when there is none yet.
+int ReadTypedByte() {
+  for (;;) {
+    unsigned char byte;
+    const ssize_t count = read(state.terminalFd, &byte, 1);
+    if (count == 1) return byte;
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0 && errno == EAGAIN) return -1;
+    EndOnHangUp();  // end of file or an error: the terminal has gone
+  }
 }
 
 // Waits for input or the Ctrl+Break signal without a race between the two:
@@ -229,17 +243,24 @@ int ReadConsoleByte(int timeoutMs) {
     return breakFlag ? kInterrupted : state.scriptedRead(timeoutMs);
   }
   for (;;) {
+    // The terminal is read without blocking, so a byte already typed costs
+    // one system call; only when none is there does the wait begin.
+    if (IsTerminal()) {
+      if (breakFlag) return kInterrupted;
+      const int byte = ReadTypedByte();
+      if (byte >= 0) return byte;
+    }
     const int waited = WaitForInput(timeoutMs);
     if (waited == kTimedOut) return kTimedOut;
     if (waited == kInterrupted) {
       if (breakFlag) return kInterrupted;
       continue;  // another signal woke us
     }
+    if (IsTerminal()) continue;
     unsigned char byte;
     const ssize_t count = read(state.inputFd, &byte, 1);
     if (count == 1) return byte;
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (IsTerminal()) EndOnHangUp();
     return kEndOfInput;
   }
 }
@@ -257,6 +278,11 @@ void WriteConsole(const char* bytes, std::size_t count) {
     const ssize_t written = write(state.outputFd, bytes, count);
     if (written < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN) {  // the terminal's output queue is full: wait for room
+        pollfd output{state.outputFd, POLLOUT, 0};
+        poll(&output, 1, -1);
+        continue;
+      }
       if (IsTerminal()) EndOnHangUp();
       return;  // a closed or broken standard output: the text has nowhere to go
     }

@@ -63,6 +63,7 @@ class TerminalSession {
   bool WaitForContinue(std::chrono::milliseconds timeout = 10s);
   // Whether the program's process still exists (after its exit it must not).
   bool ProgramExists() const;
+  int ProgramId() const { return program_; }
 
   // The rendered screen: each row's text, trailing blanks dropped.
   std::vector<std::string> Screen() const;
