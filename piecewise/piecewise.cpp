@@ -1,34 +1,19 @@
 // piecewise: reads a real x and prints f(x), a function of three cases.
+#include "piecewise.h"
+
 #include "console.h"
 #include "input.h"
-#include "real48.h"
 
 using namespace console;
 
-namespace {
+namespace piecewise {
 
 Real48 x;
 Real48 f;
 
-}  // namespace
-
-int main() {
-  ConsoleStart();
-  ClearScreen();
-
-  WriteText("input x");
-  EndLine();
-  CheckIo();
-  WriteText("x = ");
-  CheckIo();
-
-  // One read statement: an overflow of the store and a malformed number end
-  // the run at the same place.
-  constexpr Place kReadStatement = PlaceOfLine(__LINE__);
-  x = StoreReal48(ReadNumber(), kReadStatement);
-  SkipRestOfLine();
-  CheckIo(kReadStatement);
-
+// The cases, in Ext80 with x loaded exactly; the comparisons are against the
+// exact constant 1.
+void EvaluateF() {
   if (LoadReal48(x) < 1) {
     const Ext80 d = LoadReal48(x) - 1;
     const Ext80 q = 1 / d;
@@ -46,6 +31,30 @@ int main() {
     r = r + 10;
     f = StoreReal48(AbsoluteValue(Cosine(p / r)));
   }
+}
+
+}  // namespace piecewise
+
+#ifndef PIECEWISE_ROUTINES_ONLY
+int main() {
+  using namespace piecewise;
+  ConsoleStart();
+  ClearScreen();
+
+  WriteText("input x");
+  EndLine();
+  CheckIo();
+  WriteText("x = ");
+  CheckIo();
+
+  // One read statement: an overflow of the store and a malformed number end
+  // the run at the same place.
+  constexpr Place kReadStatement = PlaceOfLine(__LINE__);
+  x = StoreReal48(ReadNumber(), kReadStatement);
+  SkipRestOfLine();
+  CheckIo(kReadStatement);
+
+  EvaluateF();
 
   WriteText("f = ");
   WriteFixed(LoadReal48(f), 6, 3);
@@ -55,3 +64,4 @@ int main() {
   WaitKey();
   EndProgram(0);
 }
+#endif

@@ -9,6 +9,7 @@
 
 #include "console.h"
 #include "decimal.h"
+#include "oracle_cases.h"
 
 namespace {
 
@@ -170,10 +171,11 @@ TEST(FormatFixed, NextToPowersOfTenMatchesExactRounding) {
 }
 
 // 40-bit values, as the programs print them, over the programs' range and wider.
-TEST(FormatFixed, MatchesExactRoundingOnRandomStoredValues) {
+TEST(FormatFixedOracle, MatchesExactRoundingOnRandomStoredValues) {
   std::mt19937_64 random(1222);
-  int skipped = 0;
-  for (int i = 0; i < 200000; ++i) {
+  const long cases = oracle::Cases(200000);
+  long skipped = 0;
+  for (long i = 0; i < cases; ++i) {
     const int decimals = std::array{0, 1, 3, 3, 3, 6}[random() % 6];
     const std::uint64_t significand = (1ull << 39) | (random() & ((1ull << 39) - 1));
     const int exponent = static_cast<int>(random() % 70) - 30;
@@ -190,7 +192,7 @@ TEST(FormatFixed, MatchesExactRoundingOnRandomStoredValues) {
     ASSERT_EQ(Fixed(value, decimals), ExactFixed(value, decimals))
         << std::hexfloat << static_cast<double>(value) << " decimals " << decimals;
   }
-  EXPECT_LT(skipped, 20000);
+  EXPECT_LT(skipped, cases / 10);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ using harness::SessionOptions;
 using harness::TerminalSession;
 
 // The read statement's place: its line in the program's source, in hexadecimal.
-constexpr char kReadStatementPlace[] = "0000:001B";
+constexpr char kReadStatementPlace[] = "0000:0034";
 
 void ExpectSettingsRestored(const TerminalSession& session) {
   EXPECT_TRUE(harness::SameSettings(session.SettingsBefore(), session.SettingsNow()))

@@ -10,69 +10,14 @@
 #include <cstring>
 #include <random>
 
+#include "oracle_cases.h"
+#include "real48_model.h"
 #include "x87.h"
 
 namespace {
 
 using console::Ext80;
 using console::Real48;
-
-struct ModelStore {
-  bool overflow = false;
-  unsigned char bytes[6] = {};
-};
-
-// Exact rounding of x to 40 significant bits, ties away from zero, with the
-// format's range: computed on the exact value with integer arithmetic.
-ModelStore ModelStoreReal48(Ext80 x) {
-  ModelStore result;
-  if (!std::isfinite(x)) {
-    result.overflow = true;
-    return result;
-  }
-  mpfr_t v;
-  mpfr_init2(v, 64);
-  mpfr_set_ld(v, x, MPFR_RNDN);  // exact: 64 bits hold any Ext80
-  const bool negative = mpfr_signbit(v) != 0;
-  mpfr_abs(v, v, MPFR_RNDN);
-  if (mpfr_zero_p(v) || mpfr_cmp_ui_2exp(v, 1, -128) < 0) {
-    mpfr_clear(v);
-    return result;  // canonical zero
-  }
-  mpz_t m, n, half;
-  mpz_inits(m, n, half, nullptr);
-  const long exponent = mpfr_get_z_2exp(m, v);  // v = m × 2^exponent
-  const long bits = static_cast<long>(mpz_sizeinbase(m, 2));
-  long e2 = bits - 1 + exponent;  // 2^e2 <= v < 2^(e2+1)
-  const long shift = 40 - bits;   // n = v / 2^(e2 - 39), rounded
-  if (shift >= 0) {
-    mpz_mul_2exp(n, m, static_cast<mp_bitcnt_t>(shift));
-  } else {
-    mpz_set_ui(half, 1);
-    mpz_mul_2exp(half, half, static_cast<mp_bitcnt_t>(-shift - 1));
-    mpz_add(n, m, half);
-    mpz_fdiv_q_2exp(n, n, static_cast<mp_bitcnt_t>(-shift));
-  }
-  if (mpz_sizeinbase(n, 2) > 40) {
-    mpz_fdiv_q_2exp(n, n, 1);
-    ++e2;
-  }
-  const long biased = e2 + 129;
-  if (biased > 255) {
-    result.overflow = true;
-  } else {
-    mpz_clrbit(n, 39);
-    const unsigned long long fraction = mpz_get_ui(n);
-    result.bytes[0] = static_cast<unsigned char>(biased);
-    for (int i = 0; i < 5; ++i) {
-      result.bytes[1 + i] = static_cast<unsigned char>(fraction >> (8 * i));
-    }
-    if (negative) result.bytes[5] |= 0x80;
-  }
-  mpz_clears(m, n, half, nullptr);
-  mpfr_clear(v);
-  return result;
-}
 
 Ext80 MakeExt80(bool negative, int unbiasedExponent, std::uint64_t significand) {
   return console::x87::Ext80FromFields(
@@ -81,14 +26,12 @@ Ext80 MakeExt80(bool negative, int unbiasedExponent, std::uint64_t significand) 
 }
 
 void ExpectMatchesModel(Ext80 x) {
-  const ModelStore model = ModelStoreReal48(x);
+  const model::Stored expected = model::StoreReal48(x);
   const console::Real48Rounding actual = console::RoundToReal48(x);
-  ASSERT_EQ(actual.overflow, model.overflow) << "x = " << static_cast<double>(x);
-  if (model.overflow) return;
-  for (int i = 0; i < 6; ++i) {
-    ASSERT_EQ(console::Real48Byte(actual.value, i), model.bytes[i])
-        << "byte " << i << " of x = " << std::hexfloat << static_cast<double>(x);
-  }
+  ASSERT_EQ(actual.overflow, expected.overflow) << "x = " << static_cast<double>(x);
+  if (expected.overflow) return;
+  ASSERT_EQ(model::BytesOf(actual.value), expected.bytes)
+      << "x = " << std::hexfloat << static_cast<double>(x);
 }
 
 TEST(StoreReal48, ListedValues) {
@@ -121,11 +64,12 @@ TEST(StoreReal48, OverflowEndsTheRunWithError205) {
   EXPECT_EXIT(console::StoreReal48(-std::ldexp(1.0L, 127)), testing::ExitedWithCode(205), "");
 }
 
-TEST(StoreReal48, MatchesExactModelOnAMillionValuesAimedAtItsEdges) {
+TEST(StoreReal48Oracle, MatchesTheExactModelOnValuesAimedAtItsEdges) {
   std::mt19937_64 random(20261222);
   auto bits = [&](int count) { return count == 64 ? random() : random() & ((1ull << count) - 1); };
   const std::uint64_t top = 1ull << 63;
-  for (int i = 0; i < 1000000; ++i) {
+  const long cases = oracle::Cases(1000000);
+  for (long i = 0; i < cases; ++i) {
     const bool negative = random() & 1;
     // Exponents over the whole range with weight on the format's two ends.
     int exponent;

@@ -1,0 +1,38 @@
+// Arbitrary terminal bytes (escape sequences, UTF-8, floods) through the key
+// decoder, the line editor and the number reading, as piecewise uses them.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "console.h"
+#include "input.h"
+#include "scripted_terminal.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string keys(reinterpret_cast<const char*>(data), size);
+  // Ctrl+C ends the run by design; everything else must keep it going.
+  for (char& c : keys) {
+    if (c == '\x03') c = 'c';
+  }
+  scripted::SetKeys(keys);
+  scripted::StartConsole();
+  while (scripted::KeysLeft() > 0) {
+    const std::size_t before = scripted::KeysLeft();
+    // One read statement each time round; a malformed number's line is
+    // discarded as a fresh statement would find it.
+    console::ReadNumber();
+    console::RaiseIoError(0);
+    console::SkipRestOfLine();
+    const std::string_view line = console::BufferedInput();
+    if (line.size() > 128) std::abort();
+    if (line.empty()) std::abort();
+    const char last = line.back();
+    if (last != '\n' && last != '\x1a') std::abort();
+    if (scripted::KeysLeft() >= before && line.back() != '\x1a') std::abort();  // no progress
+    if (line.back() == '\x1a') break;
+  }
+  scripted::TakeWrites();
+  console::WaitKey();
+  return 0;
+}

@@ -1,0 +1,26 @@
+// Any text into the number conversion: no crash, no hang, the fault flags
+// left alone, and a consistent outcome.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "input.h"
+#include "x87.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const int faultsBefore = console::x87::RaisedFaults();
+  const console::ParsedNumber parsed = console::ParseNumber(text);
+  if (console::x87::RaisedFaults() != faultsBefore) std::abort();
+  if (parsed.charactersLeft > text.size()) std::abort();
+  if (parsed.ok && !std::isfinite(parsed.value)) std::abort();
+  if (!parsed.ok && parsed.value != 0) std::abort();
+  // What a token must start with: an optional sign, then a digit or a point.
+  if (parsed.ok) {
+    std::size_t i = (text[0] == '+' || text[0] == '-' || text[0] == ' ') ? 1 : 0;
+    if (i >= text.size() || !(text[i] == '.' || (text[i] >= '0' && text[i] <= '9'))) std::abort();
+  }
+  return 0;
+}
