@@ -27,8 +27,8 @@ Digits LeadingDigits(Ext80 magnitude) {
   Digits digits{};
   if (magnitude == 0) return digits;
   digits.exactExponent = digits.exponent = DecimalExponent(magnitude);
-  const Ext80 scaled = std::nearbyint(  // round to nearest even
-      ScaleByPowerOfTen(magnitude, kSignificantDigits - 1 - digits.exponent));
+  const Ext80 scaled =
+      x87::RoundToInteger(ScaleByPowerOfTen(magnitude, kSignificantDigits - 1 - digits.exponent));
   // The scaled value lies in [10^17, 10^18] but for an error of a few units
   // of its last place; the clamp keeps the digits whole all the same.
   std::uint64_t integer = kTenToThe17;
@@ -158,7 +158,7 @@ FixedText FormatFixed(Ext80 value, std::int16_t decimals) {
   const bool negative = std::signbit(value);
   const Encoding encoding = EncodingOf(value);
   if (encoding != Encoding::kFinite) return NotFiniteForm(encoding, negative);
-  const Ext80 magnitude = std::fabs(value);
+  const Ext80 magnitude = negative ? -value : value;
   Digits digits = LeadingDigits(magnitude);
   // A negative count of decimals asks for the scientific form, as do values too
   // large for the fixed one.

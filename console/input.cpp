@@ -228,7 +228,7 @@ ParsedNumber ParseNumber(std::string_view text) {
 
   value = ScaleByPowerOfTen(value, exponent - fractionDigits);
   if (negative) value = -value;
-  if (faultsDiscarded.Raised() & (FE_INVALID | FE_OVERFLOW)) return failed;
+  if (faultsDiscarded.Raised() & (x87::kInvalid | x87::kOverflow)) return failed;
   return ParsedNumber{value, scanner.Left(), true};
 }
 

@@ -1,8 +1,6 @@
 #include "real48.h"
 
 #include <bit>
-#include <cfenv>
-#include <cmath>
 
 #include "console.h"
 #include "x87.h"
@@ -70,15 +68,15 @@ Real48 StoreReal48(Ext80 x, Place place) {
 
 void StartArithmetic() {
   x87::LoadControlWord(x87::kWorkingControlWord);
-  std::feclearexcept(FE_ALL_EXCEPT);
+  x87::ClearExceptions();
 }
 
 void CheckArithmetic(Place place) {
-  const int faults = x87::RaisedFaults();
+  const std::uint16_t faults = x87::RaisedFaults();
   if (faults == 0) return;
   // The x87's own priority: invalid operation before zero divide before overflow.
-  if (faults & FE_INVALID) FailRun(kErrorInvalidOperation, place);
-  if (faults & FE_DIVBYZERO) FailRun(kErrorDivisionByZero, place);
+  if (faults & x87::kInvalid) FailRun(kErrorInvalidOperation, place);
+  if (faults & x87::kZeroDivide) FailRun(kErrorDivisionByZero, place);
   FailRun(kErrorOverflow, place);
 }
 
@@ -86,16 +84,20 @@ Ext80 Square(Ext80 x) {
   return x * x;
 }
 Ext80 AbsoluteValue(Ext80 x) {
-  return std::fabs(x);
+  return __builtin_fabsl(x);  // the fabs instruction
 }
 Ext80 ArcTangent(Ext80 x) {
-  return std::atan(x);
+  return x87::ArcTangent(x);
 }
 Ext80 Cosine(Ext80 x) {
-  return std::cos(x);
+  return x87::Cosine(x);
 }
+
+// The x87 takes the logarithm of 0 as a division by zero; here, as for any
+// number that is not positive, it is an invalid operation.
 Ext80 NaturalLogarithm(Ext80 x) {
-  return std::log(x);
+  if (x <= 0) return x87::InvalidOperation();
+  return x87::NaturalLogarithm(x);
 }
 
 }  // namespace console

@@ -1,7 +1,6 @@
 // Private: direct access to the x87 unit that carries Ext80 arithmetic.
 #pragma once
 
-#include <cfenv>
 #include <cstdint>
 #include <cstring>
 
@@ -9,10 +8,12 @@
 
 namespace console::x87 {
 
-// The three fault conditions. The C library reports some of them (the
-// logarithm of a negative number) in the SSE flags rather than the x87 ones,
-// so both are read together.
-inline constexpr int kFaults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+// The x87 status word's exception flags. All Ext80 arithmetic, the three
+// functions included, runs on the x87, so its flags alone tell the faults.
+inline constexpr std::uint16_t kInvalid = 0x01;
+inline constexpr std::uint16_t kZeroDivide = 0x04;
+inline constexpr std::uint16_t kOverflow = 0x08;
+inline constexpr std::uint16_t kFaults = kInvalid | kZeroDivide | kOverflow;
 
 // All exceptions masked (faults are detected from the flags), 64-bit
 // precision, round to nearest even.
@@ -22,27 +23,101 @@ inline void LoadControlWord(std::uint16_t control) {
   __asm__ volatile("fldcw %0" : : "m"(control));
 }
 
-inline int RaisedFaults() {
-  return std::fetestexcept(kFaults);
+inline std::uint16_t StatusWord() {
+  std::uint16_t status;
+  __asm__ volatile("fnstsw %0" : "=am"(status));
+  return status;
+}
+
+inline std::uint16_t RaisedFaults() {
+  return StatusWord() & kFaults;
+}
+
+inline void ClearExceptions() {
+  __asm__ volatile("fnclex");
+}
+
+// Sets the fault flags to exactly `faults`, leaving the other flags alone.
+inline void SetFaults(std::uint16_t faults) {
+  struct Environment {
+    std::uint32_t control, status, tags, rest[4];
+  } environment;
+  __asm__ volatile("fnstenv %0" : "=m"(environment));
+  environment.status = (environment.status & ~std::uint32_t{kFaults}) | faults;
+  __asm__ volatile("fldenv %0" : : "m"(environment));
 }
 
 // For the decimal conversions: they start with clear fault flags, can ask
 // what they raised, and leave the flags as they found them.
 class FaultsDiscarded {
  public:
-  FaultsDiscarded() {
-    std::fegetexceptflag(&saved_, kFaults);
-    std::feclearexcept(kFaults);
+  FaultsDiscarded() : saved_(RaisedFaults()) {
+    if (saved_ != 0) SetFaults(0);
   }
-  ~FaultsDiscarded() { std::fesetexceptflag(&saved_, kFaults); }
+  ~FaultsDiscarded() {
+    if (RaisedFaults() != saved_) SetFaults(saved_);
+  }
   FaultsDiscarded(const FaultsDiscarded&) = delete;
   FaultsDiscarded& operator=(const FaultsDiscarded&) = delete;
 
-  int Raised() const { return RaisedFaults(); }
+  std::uint16_t Raised() const { return RaisedFaults(); }
 
  private:
-  std::fexcept_t saved_;
+  std::uint16_t saved_;
 };
+
+// The three functions, as the x87 computes them.
+inline Ext80 ArcTangent(Ext80 x) {
+  Ext80 result;
+  __asm__("fld1\n\tfpatan" : "=t"(result) : "0"(x) : "st(1)");
+  return result;
+}
+
+// fcos takes arguments below 2^63; a larger one is first reduced modulo 2π.
+inline Ext80 Cosine(Ext80 x) {
+  Ext80 result;
+  __asm__(
+      "fcos\n\t"
+      "fnstsw %%ax\n\t"
+      "testw $0x400, %%ax\n\t"
+      "jz 2f\n\t"
+      "fldpi\n\t"
+      "fadd %%st(0), %%st(0)\n\t"
+      "fxch %%st(1)\n"
+      "1:\n\t"
+      "fprem1\n\t"
+      "fnstsw %%ax\n\t"
+      "testw $0x400, %%ax\n\t"
+      "jnz 1b\n\t"
+      "fstp %%st(1)\n\t"
+      "fcos\n"
+      "2:"
+      : "=t"(result)
+      : "0"(x)
+      : "ax", "cc", "st(1)");
+  return result;
+}
+
+// ln x = ln 2 × log2 x.
+inline Ext80 NaturalLogarithm(Ext80 x) {
+  Ext80 result;
+  __asm__("fldln2\n\tfxch %%st(1)\n\tfyl2x" : "=t"(result) : "0"(x) : "st(1)");
+  return result;
+}
+
+// 0/0: the invalid operation, raised on purpose, and its NaN.
+inline Ext80 InvalidOperation() {
+  Ext80 result;
+  __asm__ volatile("fldz\n\tfdiv %%st(0), %%st(0)" : "=t"(result));
+  return result;
+}
+
+// Rounds to an integer in the current rounding mode (nearest, ties to even).
+inline Ext80 RoundToInteger(Ext80 x) {
+  Ext80 result;
+  __asm__("frndint" : "=t"(result) : "0"(x));
+  return result;
+}
 
 // The fields of an Ext80 as stored in memory.
 struct Fields {

@@ -94,7 +94,7 @@ TEST(ParseNumber, LeavesTheFaultFlagsAsTheyWere) {
   volatile Ext80 raised = 1 / zero;
   (void)raised;
   EXPECT_TRUE(ParseNumber("5").ok);
-  EXPECT_EQ(console::x87::RaisedFaults(), FE_DIVBYZERO);
+  EXPECT_EQ(console::x87::RaisedFaults(), console::x87::kZeroDivide);
   console::StartArithmetic();
 }
 

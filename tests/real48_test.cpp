@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
-#include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -200,7 +199,7 @@ TEST(ArithmeticFaults, ConversionsDropTheFaultsTheyRaiseAndKeepEarlierOnes) {
     volatile Ext80 raised = huge * huge;
     (void)raised;
   }
-  EXPECT_EQ(console::x87::RaisedFaults(), FE_DIVBYZERO);
+  EXPECT_EQ(console::x87::RaisedFaults(), console::x87::kZeroDivide);
   console::StartArithmetic();
 }
 
