@@ -17,6 +17,7 @@ constexpr Ext80 kLargePowers[10] = {1e8L,   1e16L,  1e32L,   1e64L,   1e128L,
 constexpr int kLargestFactorExponent = 4096;
 
 Ext80 PowerOfTen(int exponent) {  // 0 <= exponent <= 4096
+  if (exponent < decimal::kTabledPowers) return decimal::kTablePowers[exponent];  // the same values
   Ext80 power = kSmallPowers[exponent & 7];
   int high = exponent >> 3;
   for (int k = 0; high != 0; ++k, high >>= 1) {
@@ -32,6 +33,7 @@ class Natural {
   static constexpr int kLimbs = 400;
 
   explicit Natural(std::uint64_t value) {
+    // Only the limbs in use are ever read, so only they are set.
     limbs_[0] = static_cast<std::uint32_t>(value);
     limbs_[1] = static_cast<std::uint32_t>(value >> 32);
     size_ = limbs_[1] != 0 ? 2 : 1;
@@ -81,14 +83,18 @@ class Natural {
   }
 
  private:
-  std::array<std::uint32_t, kLimbs> limbs_{};
+  std::array<std::uint32_t, kLimbs> limbs_;
   int size_;
 };
+
+}  // namespace
+
+namespace decimal {
 
 // Whether significand × 2^binaryExponent >= 10^decimalExponent, exactly:
 // both sides become naturals, significand × 5^max(-p, 0) × 2^(b - p) against
 // 5^max(p, 0), with the power of two moved to whichever side keeps it whole.
-bool AtLeastPowerOfTen(std::uint64_t significand, int binaryExponent, int decimalExponent) {
+bool AtLeastLargePowerOfTen(std::uint64_t significand, int binaryExponent, int decimalExponent) {
   Natural left(significand);
   Natural right(1);
   if (decimalExponent < 0) left.MultiplyByPowerOfFive(-decimalExponent);
@@ -108,9 +114,7 @@ bool AtLeastPowerOfTen(std::uint64_t significand, int binaryExponent, int decima
   return Compare(left, right) >= 0;
 }
 
-}  // namespace
-
-Ext80 ScaleByPowerOfTen(Ext80 value, int exponent) {
+Ext80 ScaleByLargePowerOfTen(Ext80 value, int exponent) {
   const bool divide = exponent < 0;
   int magnitude = divide ? -exponent : exponent;
   if (magnitude > kLargestFactorExponent) {
@@ -121,18 +125,6 @@ Ext80 ScaleByPowerOfTen(Ext80 value, int exponent) {
   return divide ? value / power : value * power;
 }
 
-int DecimalExponent(Ext80 magnitude) {
-  const x87::Fields fields = x87::FieldsOf(magnitude);
-  // value = significand × 2^binaryExponent, denormals included.
-  const int binaryExponent =
-      (fields.biasedExponent == 0 ? 1 : fields.biasedExponent) - x87::kExponentBias - 63;
-  const int floorLog2 = binaryExponent + 63 - std::countl_zero(fields.significand);
-  // log10 lies in [floorLog2, floorLog2 + 1) × log10(2): the estimate is E or E - 1.
-  constexpr long double kLog10Of2 = 0.301029995663981195213738894724493027L;
-  int estimate = static_cast<int>(floorLog2 * kLog10Of2);
-  if (floorLog2 * kLog10Of2 < estimate) --estimate;  // floor, not truncation
-  return AtLeastPowerOfTen(fields.significand, binaryExponent, estimate + 1) ? estimate + 1
-                                                                             : estimate;
-}
+}  // namespace decimal
 
 }  // namespace console

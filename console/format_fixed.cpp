@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "console.h"
 #include "decimal.h"
@@ -16,37 +17,59 @@ constexpr int kScientificFromExponent = 36;  // 10^36 and above
 
 // The leading significant digits of a magnitude and its decimal exponent.
 struct Digits {
-  char digit[kSignificantDigits];
+  char digit[kSignificantDigits];  // the last nine written only when needed
+  std::uint32_t lowNine;           // the value of the last nine
   int count;
   int exponent;       // E, raised by a carry out of the leading digit
   int exactExponent;  // 10^E <= magnitude < 10^(E+1), before any carry
 };
 
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes value (below 10^9) as exactly nine digits, two at a time.
+void PutNineDigits(std::uint32_t value, char* out) {
+  out[0] = static_cast<char>('0' + value / 100000000);
+  value %= 100000000;
+  std::memcpy(out + 1, kDigitPairs + 2 * (value / 1000000), 2);
+  value %= 1000000;
+  std::memcpy(out + 3, kDigitPairs + 2 * (value / 10000), 2);
+  value %= 10000;
+  std::memcpy(out + 5, kDigitPairs + 2 * (value / 100), 2);
+  std::memcpy(out + 7, kDigitPairs + 2 * (value % 100), 2);
+}
+
+constexpr int kHalf = kSignificantDigits / 2;
+
+// The last nine digits, for a text that reaches them.
+void CompleteDigits(Digits& digits) {
+  PutNineDigits(digits.lowNine, digits.digit + kHalf);
+}
+
 // 18 digits from |value| × 10^(17 - E) rounded to an integer, ties to even.
-Digits LeadingDigits(Ext80 magnitude) {
-  Digits digits{};
-  if (magnitude == 0) return digits;
-  digits.exactExponent = digits.exponent = DecimalExponent(magnitude);
-  const Ext80 scaled =
-      x87::RoundToInteger(ScaleByPowerOfTen(magnitude, kSignificantDigits - 1 - digits.exponent));
+void LeadingDigits(Ext80 magnitude, const x87::Fields& fields, Digits& digits) {
+  digits.count = 0;
+  digits.exponent = digits.exactExponent = 0;
+  if (fields.significand == 0) return;  // zero: no digits
+  digits.exactExponent = digits.exponent = DecimalExponent(fields);
+  std::int64_t scaled =
+      x87::RoundToInt64(ScaleByPowerOfTen(magnitude, kSignificantDigits - 1 - digits.exponent));
   // The scaled value lies in [10^17, 10^18] but for an error of a few units
   // of its last place; the clamp keeps the digits whole all the same.
-  std::uint64_t integer = kTenToThe17;
-  if (scaled >= static_cast<Ext80>(kTenToThe18)) {
-    integer = kTenToThe18;
-  } else if (scaled > static_cast<Ext80>(kTenToThe17)) {
-    integer = static_cast<std::uint64_t>(scaled);
-  }
+  const auto lowest = static_cast<std::int64_t>(kTenToThe17);
+  const auto highest = static_cast<std::int64_t>(kTenToThe18);
+  scaled = scaled < lowest ? lowest : (scaled > highest ? highest : scaled);
+  auto integer = static_cast<std::uint64_t>(scaled);
   if (integer >= kTenToThe18) {
     integer /= 10;
     ++digits.exponent;
   }
-  for (int i = kSignificantDigits - 1; i >= 0; --i) {
-    digits.digit[i] = static_cast<char>('0' + integer % 10);
-    integer /= 10;
-  }
+  // Two halves of nine digits; most texts need only the first.
+  PutNineDigits(static_cast<std::uint32_t>(integer / 1000000000), digits.digit);
+  digits.lowNine = static_cast<std::uint32_t>(integer % 1000000000);
   digits.count = kSignificantDigits;
-  return digits;
 }
 
 // Keeps K = decimals + E + 1 digits, rounding half away from zero on the
@@ -72,41 +95,59 @@ void RoundToDecimals(Digits& digits, int decimals) {
   ++digits.exponent;
 }
 
+// Appends to the caller's text; only the characters written are ever set,
+// and the length once, when the text is complete.
 class TextBuilder {
  public:
-  void Put(char c) { text_.chars[text_.length++] = c; }
+  explicit TextBuilder(FixedText& text) : text_(text), end_(text.chars.data()) {}
+  ~TextBuilder() { text_.length = static_cast<std::uint8_t>(end_ - text_.chars.data()); }
+  TextBuilder(const TextBuilder&) = delete;
+  TextBuilder& operator=(const TextBuilder&) = delete;
+
+  void Put(char c) { *end_++ = c; }
   void Put(std::string_view s) {
-    for (const char c : s) Put(c);
+    std::memcpy(end_, s.data(), s.size());
+    end_ += s.size();
   }
-  FixedText Text() const { return text_; }
+  void PutZeros(int count) {
+    std::memset(end_, '0', static_cast<std::size_t>(count));
+    end_ += count;
+  }
 
  private:
-  FixedText text_{};
+  FixedText& text_;
+  char* end_;
 };
 
-FixedText FixedForm(bool negative, const Digits& digits, int decimals) {
-  TextBuilder text;
-  int next = 0;  // next digit of the string to write; past its end, "0"
-  auto putDigit = [&] { text.Put(next < digits.count ? digits.digit[next++] : '0'); };
+void FixedForm(bool negative, const Digits& digits, int decimals, FixedText& out) {
+  TextBuilder text(out);
+  int next = 0;  // the next digit of the string to write
+  // `count` digits from the string, and "0" wherever it is exhausted.
+  auto putDigits = [&](int count) {
+    const int available = digits.count > next ? digits.count - next : 0;
+    const int fromString = count < available ? count : available;
+    text.Put(std::string_view(digits.digit + next, static_cast<std::size_t>(fromString)));
+    next += fromString;
+    text.PutZeros(count - fromString);
+  };
   if (negative) text.Put('-');
   if (digits.exponent < 0) {
     text.Put('0');
   } else {
-    for (int i = 0; i <= digits.exponent; ++i) putDigit();
+    putDigits(digits.exponent + 1);
   }
   if (decimals > 0) {
     text.Put('.');
-    int written = 0;
-    if (digits.exponent < -1) {
-      for (; written < decimals && written < -digits.exponent - 1; ++written) text.Put('0');
-    }
-    for (; written < decimals; ++written) putDigit();
+    const int leadingZeros =
+        digits.exponent < -1 ? (decimals < -digits.exponent - 1 ? decimals : -digits.exponent - 1)
+                             : 0;
+    text.PutZeros(leadingZeros);
+    putDigits(decimals - leadingZeros);
   }
-  return text.Text();
 }
 
-FixedText ScientificForm(bool negative, const Digits& digits) {
-  TextBuilder text;
+void ScientificForm(bool negative, const Digits& digits, FixedText& out) {
+  TextBuilder text(out);
   text.Put(negative ? '-' : ' ');
   text.Put(digits.digit[0]);
   text.Put('.');
@@ -119,7 +160,6 @@ FixedText ScientificForm(bool negative, const Digits& digits) {
     exponentDigits[i] = static_cast<char>('0' + exponent % 10);
   }
   text.Put(std::string_view(exponentDigits, 4));
-  return text.Text();
 }
 
 constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
@@ -129,8 +169,7 @@ enum class Encoding { kFinite, kInfinity, kNotANumber };
 // Decided from the bits: the x87 takes unnormals, pseudo-infinities and
 // pseudo-NaNs as invalid operands, so they print as NAN; pseudo-denormals are
 // valid values.
-Encoding EncodingOf(Ext80 value) {
-  const x87::Fields fields = x87::FieldsOf(value);
+Encoding EncodingOf(const x87::Fields& fields) {
   const bool integerBit = (fields.significand & kIntegerBit) != 0;
   if (fields.biasedExponent == 0x7FFF) {
     return integerBit && (fields.significand & ~kIntegerBit) == 0 ? Encoding::kInfinity
@@ -141,33 +180,45 @@ Encoding EncodingOf(Ext80 value) {
 }
 
 // No program computes these; they still get a text rather than digits of garbage.
-FixedText NotFiniteForm(Encoding encoding, bool negative) {
-  TextBuilder text;
+void NotFiniteForm(Encoding encoding, bool negative, FixedText& out) {
+  TextBuilder text(out);
   if (encoding == Encoding::kNotANumber) {
     text.Put("NAN");
   } else {
     text.Put(negative ? "-INF" : "INF");
   }
-  return text.Text();
 }
 
 }  // namespace
 
+// No fault flag needs guarding here: invalid encodings never reach the
+// arithmetic, and scaling a finite value towards [10^17, 10^18] neither
+// overflows nor divides by zero (the fuzz target checks the flags).
 FixedText FormatFixed(Ext80 value, std::int16_t decimals) {
-  const x87::FaultsDiscarded faultsDiscarded;
-  const bool negative = std::signbit(value);
-  const Encoding encoding = EncodingOf(value);
-  if (encoding != Encoding::kFinite) return NotFiniteForm(encoding, negative);
+  FixedText text;
+  const x87::Fields fields = x87::FieldsOf(value);
+  const bool negative = fields.negative;
+  const Encoding encoding = EncodingOf(fields);
+  if (encoding != Encoding::kFinite) {
+    NotFiniteForm(encoding, negative, text);
+    return text;
+  }
   const Ext80 magnitude = negative ? -value : value;
-  Digits digits = LeadingDigits(magnitude);
+  Digits digits;
+  LeadingDigits(magnitude, fields, digits);
   // A negative count of decimals asks for the scientific form, as do values too
   // large for the fixed one.
   if (magnitude != 0 && (decimals < 0 || digits.exactExponent >= kScientificFromExponent)) {
-    return ScientificForm(negative, digits);
+    CompleteDigits(digits);
+    ScientificForm(negative, digits, text);
+    return text;
   }
   const int d = decimals < 0 ? 0 : (decimals > kMaxDecimals ? kMaxDecimals : decimals);
+  // Rounding looks at the digit after the kept ones: past the first nine?
+  if (d + digits.exponent + 1 >= kHalf) CompleteDigits(digits);
   RoundToDecimals(digits, d);
-  return FixedForm(negative, digits, d);
+  FixedForm(negative, digits, d, text);
+  return text;
 }
 
 }  // namespace console

@@ -1,6 +1,7 @@
 #include "input.h"
 
 #include <cstdint>
+#include <limits>
 
 #include "console.h"
 #include "decimal.h"
@@ -165,6 +166,31 @@ int DigitValue(char c, int base) {
   return IsDigit(c) ? c - '0' : -1;
 }
 
+// value := value × 10 + digit, in 64-bit integers while the value stays
+// below 2^64, where Ext80 is exact too and gives the very same numbers, then
+// in Ext80 itself.
+class DigitAccumulator {
+ public:
+  void Add(int digit) {
+    if (exact_) {
+      if (integer_ <= kExactLimit) {
+        integer_ = integer_ * 10 + static_cast<std::uint64_t>(digit);
+        return;
+      }
+      exact_ = false;
+      value_ = static_cast<Ext80>(integer_);
+    }
+    value_ = value_ * 10 + digit;
+  }
+  Ext80 Value() const { return exact_ ? static_cast<Ext80>(integer_) : value_; }
+
+ private:
+  static constexpr std::uint64_t kExactLimit = (~std::uint64_t{0} - 9) / 10;
+  bool exact_ = true;
+  std::uint64_t integer_ = 0;
+  Ext80 value_ = 0;
+};
+
 // Reads digits of the given base; the magnitude saturates at the exponent
 // limit so a long exponent cannot overflow on its way in.
 bool ReadExponentDigits(Scanner& scanner, int base, int& magnitude) {
@@ -184,17 +210,18 @@ bool ReadExponentDigits(Scanner& scanner, int base, int& magnitude) {
 ParsedNumber ParseNumber(std::string_view text) {
   const ParsedNumber failed{0.0L, text.size(), false};
   if (text.empty()) return failed;
-  const x87::FaultsDiscarded faultsDiscarded;
+  // Read while the x87 is idle, so it costs no wait.
+  const std::uint16_t faultsBefore = x87::RaisedFaults();
   Scanner scanner(text);
   bool negative = false;
   if (scanner.Peek() == '+' || scanner.Peek() == '-' || scanner.Peek() == ' ') {
     negative = scanner.Peek() == '-';
     scanner.Skip();
   }
-  Ext80 value = 0;
+  DigitAccumulator digits;
   bool consumed = false;
   for (; IsDigit(scanner.Peek()); scanner.Skip()) {
-    value = value * 10 + (scanner.Peek() - '0');
+    digits.Add(scanner.Peek() - '0');
     consumed = true;
   }
   int fractionDigits = 0;
@@ -202,7 +229,7 @@ ParsedNumber ParseNumber(std::string_view text) {
     scanner.Skip();
     consumed = true;
     for (; IsDigit(scanner.Peek()); scanner.Skip()) {
-      value = value * 10 + (scanner.Peek() - '0');
+      digits.Add(scanner.Peek() - '0');
       ++fractionDigits;
     }
   }
@@ -226,9 +253,15 @@ ParsedNumber ParseNumber(std::string_view text) {
     if (exponentNegative) exponent = -exponent;
   }
 
-  value = ScaleByPowerOfTen(value, exponent - fractionDigits);
+  // Of the faults only overflow can arise here (the digits and the powers of
+  // ten are finite), and it shows as an infinite value: the flag it raised is
+  // dropped again, so the program's own arithmetic is judged on its own.
+  Ext80 value = ScaleByPowerOfTen(digits.Value(), exponent - fractionDigits);
+  if (!(value <= std::numeric_limits<Ext80>::max())) {
+    x87::SetFaults(faultsBefore);
+    return failed;
+  }
   if (negative) value = -value;
-  if (faultsDiscarded.Raised() & (x87::kInvalid | x87::kOverflow)) return failed;
   return ParsedNumber{value, scanner.Left(), true};
 }
 

@@ -47,25 +47,6 @@ inline void SetFaults(std::uint16_t faults) {
   __asm__ volatile("fldenv %0" : : "m"(environment));
 }
 
-// For the decimal conversions: they start with clear fault flags, can ask
-// what they raised, and leave the flags as they found them.
-class FaultsDiscarded {
- public:
-  FaultsDiscarded() : saved_(RaisedFaults()) {
-    if (saved_ != 0) SetFaults(0);
-  }
-  ~FaultsDiscarded() {
-    if (RaisedFaults() != saved_) SetFaults(saved_);
-  }
-  FaultsDiscarded(const FaultsDiscarded&) = delete;
-  FaultsDiscarded& operator=(const FaultsDiscarded&) = delete;
-
-  std::uint16_t Raised() const { return RaisedFaults(); }
-
- private:
-  std::uint16_t saved_;
-};
-
 // The three functions, as the x87 computes them.
 inline Ext80 ArcTangent(Ext80 x) {
   Ext80 result;
@@ -112,10 +93,11 @@ inline Ext80 InvalidOperation() {
   return result;
 }
 
-// Rounds to an integer in the current rounding mode (nearest, ties to even).
-inline Ext80 RoundToInteger(Ext80 x) {
-  Ext80 result;
-  __asm__("frndint" : "=t"(result) : "0"(x));
+// Rounds to a 64-bit integer in the current rounding mode (nearest, ties to
+// even) with one instruction; a C++ cast would switch the rounding mode twice.
+inline std::int64_t RoundToInt64(Ext80 x) {
+  std::int64_t result;
+  __asm__("fistpll %0" : "=m"(result) : "t"(x) : "st");
   return result;
 }
 

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <random>
 
+#include "console.h"
+#include "input.h"
 #include "oracle_cases.h"
 #include "real48_model.h"
 #include "x87.h"
@@ -182,24 +184,22 @@ TEST(ArithmeticFaults, UnderflowAndInexactAreNotFaults) {
   EXPECT_EQ(console::StoreReal48(third), console::RoundToReal48(third).value);
 }
 
-TEST(ArithmeticFaults, ConversionsDropTheFaultsTheyRaiseAndKeepEarlierOnes) {
+TEST(ArithmeticFaults, ConversionsLeaveTheFaultFlagsAsTheyFoundThem) {
   console::StartArithmetic();
-  volatile Ext80 zero = 0;
-  {
-    const console::x87::FaultsDiscarded discarded;
-    volatile Ext80 raised = 1 / zero;
-    (void)raised;
-  }
+  EXPECT_FALSE(console::ParseNumber("1E4940").ok);  // overflows on its way
+  console::FormatFixed(std::numeric_limits<Ext80>::denorm_min(), 18);
+  console::FormatFixed(std::numeric_limits<Ext80>::max(), 3);
   EXPECT_EQ(console::x87::RaisedFaults(), 0);
+  volatile Ext80 zero = 0;
   volatile Ext80 before = 1 / zero;
   (void)before;
-  {
-    const console::x87::FaultsDiscarded discarded;
-    volatile Ext80 huge = std::numeric_limits<Ext80>::max();
-    volatile Ext80 raised = huge * huge;
-    (void)raised;
-  }
+  EXPECT_FALSE(console::ParseNumber("1E4940").ok);
   EXPECT_EQ(console::x87::RaisedFaults(), console::x87::kZeroDivide);
+  volatile Ext80 huge = std::numeric_limits<Ext80>::max();
+  volatile Ext80 overflowed = huge * huge;
+  (void)overflowed;
+  EXPECT_FALSE(console::ParseNumber("1E4940").ok);
+  EXPECT_EQ(console::x87::RaisedFaults(), console::x87::kZeroDivide | console::x87::kOverflow);
   console::StartArithmetic();
 }
 
