@@ -154,9 +154,6 @@ void Flush() {
 void ExamineBreak() {
   console::ExamineBreak();
 }
-bool IsTerminal() {
-  return screen.cells;
-}
 }  // namespace output
 
 void ConsoleStart() {

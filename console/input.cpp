@@ -120,8 +120,8 @@ bool ApplyKey(LineEditor& editor, const Key& key) {
     case kEnter:
       editor.Finish(kEnter);
       return true;
-    case '\n':  // a pipe ends its lines with LF alone
-      if (output::IsTerminal()) return false;
+    case '\n':  // a pipe ends its lines with LF alone; so does an Enter typed
+                // ahead, which the terminal turned into LF before raw mode began
       editor.Finish(kEnter);
       return true;
     default:

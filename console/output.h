@@ -13,7 +13,5 @@ void PutText(std::string_view text);
 void Flush();
 // Ends the run with "^C" if Ctrl+Break has been requested.
 void ExamineBreak();
-// Whether the console is a terminal (true) or plain streams (false).
-bool IsTerminal();
 
 }  // namespace console::output

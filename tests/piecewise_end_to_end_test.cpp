@@ -63,6 +63,17 @@ TEST(PiecewiseEndToEnd, EditingKeysAsTerminalsSendThem) {
   ExpectSettingsRestored(session);
 }
 
+TEST(PiecewiseEndToEnd, LineTypedBeforeStartIsReadToo) {
+  // Typed ahead, Enter reaches the program as LF: the terminal was not raw yet.
+  SessionOptions options;
+  options.typeAhead = "2\r";
+  TerminalSession session(PIECEWISE_PATH, options);
+  ASSERT_TRUE(session.WaitForRow(2, "f =  0.997")) << session.RawOutput();
+  EXPECT_EQ(session.Screen()[1], "x = 2");
+  session.Type("k");
+  EXPECT_EQ(session.WaitForExit().code, 0);
+}
+
 TEST(PiecewiseEndToEnd, EmptyLineKeepsWaitingOnTheNextRow) {
   TerminalSession session(PIECEWISE_PATH);
   ASSERT_TRUE(session.WaitForRow(1, "x ="));
