@@ -1,0 +1,99 @@
+// The Debian package as a user gets it: built by CPack, its contents listed,
+// unpacked, and the unpacked loopsum run in a real terminal.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "terminal_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Output(const std::string& command) {
+  std::string text;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return text;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+  pclose(pipe);
+  return text;
+}
+
+class Package : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char scratch[] = "/tmp/package-test-XXXXXX";
+    ASSERT_NE(mkdtemp(scratch), nullptr);
+    directory_ = scratch;
+    const std::string build = std::string("cd '") + BUILD_DIRECTORY + "' && '" + CPACK_COMMAND +
+                              "' -G DEB --config '" + CPACK_CONFIG + "' -B '" + directory_ +
+                              "/out' >'" + directory_ + "/cpack.log' 2>&1";
+    ASSERT_EQ(std::system(build.c_str()), 0) << Output("cat '" + directory_ + "/cpack.log'");
+    for (const auto& entry : fs::directory_iterator(directory_ + "/out")) {
+      if (entry.path().extension() == ".deb") package_ = entry.path();
+    }
+    ASSERT_FALSE(package_.empty());
+  }
+
+  static void TearDownTestSuite() { fs::remove_all(directory_); }
+
+  static std::string directory_;
+  static std::string package_;
+};
+
+std::string Package::directory_;
+std::string Package::package_;
+
+TEST_F(Package, HoldsTheProgramsAndTheirManualPages) {
+  const std::string contents = Output("dpkg-deb -c '" + package_ + "'");
+  for (const char* path : {"./usr/bin/loopsum", "./usr/bin/matrows", "./usr/bin/piecewise",
+                           "./usr/share/man/man1/loopsum.1.gz", "./usr/share/man/man1/matrows.1.gz",
+                           "./usr/share/man/man1/piecewise.1.gz"}) {
+    EXPECT_NE(contents.find(path), std::string::npos) << path << " in\n" << contents;
+  }
+  EXPECT_EQ(contents.find("./usr/bin/"
+                          "empty"),
+            std::string::npos);
+}
+
+TEST_F(Package, ControlFieldsNameItAndItsLibraries) {
+  EXPECT_EQ(Output("dpkg-deb -f '" + package_ + "' Package"), "console-exercises\n");
+  EXPECT_EQ(Output("dpkg-deb -f '" + package_ + "' Version"), "1.0.0\n");
+  EXPECT_NE(Output("dpkg-deb -f '" + package_ + "' Maintainer"), "\n");
+  // Computed from the binaries: the C library, and the C++ one is inside them.
+  const std::string depends = Output("dpkg-deb -f '" + package_ + "' Depends");
+  EXPECT_NE(depends.find("libc6"), std::string::npos) << depends;
+  EXPECT_EQ(depends.find("libstdc++"), std::string::npos) << depends;
+}
+
+TEST_F(Package, UnpackedLoopsumRunsInATerminal) {
+  const std::string root = directory_ + "/root";
+  ASSERT_EQ(std::system(("dpkg-deb -x '" + package_ + "' '" + root + "'").c_str()), 0);
+  harness::TerminalSession session(root + "/usr/bin/loopsum");
+  ASSERT_TRUE(session.WaitForRow(11, "s =  0.075")) << session.RawOutput();
+  EXPECT_EQ(session.Screen()[0], "a = 12");
+  EXPECT_EQ(session.Screen()[3], "h =  0.474");
+  session.Type("k");
+  const harness::ExitStatus status = session.WaitForExit();
+  EXPECT_TRUE(status.exited);
+  EXPECT_EQ(status.code, 0);
+  EXPECT_TRUE(harness::SameSettings(session.SettingsBefore(), session.SettingsNow()));
+}
+
+TEST_F(Package, ManualPagesReadWithMan) {
+  const std::string root = directory_ + "/man-root";
+  ASSERT_EQ(std::system(("dpkg-deb -x '" + package_ + "' '" + root + "'").c_str()), 0);
+  const std::string page =
+      Output("MANWIDTH=80 man -l '" + root + "/usr/share/man/man1/piecewise.1.gz' 2>&1");
+  EXPECT_NE(page.find("EXIT STATUS"), std::string::npos) << page;
+  EXPECT_NE(page.find("Ctrl+D"), std::string::npos) << page;
+}
+
+}  // namespace
