@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "settings_expectation.h"
 #include "terminal_session.h"
 
 namespace {
 
+using harness::ExpectSettingsRestored;
 using harness::SessionOptions;
 using harness::TerminalSession;
 
@@ -34,12 +36,6 @@ struct WaitingLoopsum {
   }
   TerminalSession session;
 };
-
-void ExpectSettingsRestored(const TerminalSession& session) {
-  EXPECT_TRUE(harness::SameSettings(session.SettingsBefore(), session.SettingsNow()))
-      << "before: " << harness::DescribeSettings(session.SettingsBefore())
-      << "\nafter:  " << harness::DescribeSettings(session.SettingsNow());
-}
 
 std::vector<std::string> ExpectedScreen(std::vector<std::string> lines, int rows) {
   lines.resize(static_cast<size_t>(rows));

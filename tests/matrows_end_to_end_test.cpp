@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "settings_expectation.h"
 #include "terminal_session.h"
 
 namespace {
 
+using harness::ExpectSettingsRestored;
 using harness::SessionOptions;
 using harness::TerminalSession;
 
@@ -103,12 +105,6 @@ std::vector<std::string> ExpectedLines(TimeOfDay t) {
   }
   for (auto& sum : v) mpq_clear(sum);
   return lines;
-}
-
-void ExpectSettingsRestored(const TerminalSession& session) {
-  EXPECT_TRUE(harness::SameSettings(session.SettingsBefore(), session.SettingsNow()))
-      << "before: " << harness::DescribeSettings(session.SettingsBefore())
-      << "\nafter:  " << harness::DescribeSettings(session.SettingsNow());
 }
 
 std::vector<std::string> Screen(std::vector<std::string> lines) {

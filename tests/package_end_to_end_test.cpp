@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "settings_expectation.h"
 #include "terminal_session.h"
 
 namespace {
@@ -84,7 +85,7 @@ TEST_F(Package, UnpackedLoopsumRunsInATerminal) {
   const harness::ExitStatus status = session.WaitForExit();
   EXPECT_TRUE(status.exited);
   EXPECT_EQ(status.code, 0);
-  EXPECT_TRUE(harness::SameSettings(session.SettingsBefore(), session.SettingsNow()));
+  harness::ExpectSettingsRestored(session);
 }
 
 TEST_F(Package, ManualPagesReadWithMan) {

@@ -4,21 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "settings_expectation.h"
 #include "terminal_session.h"
 
 namespace {
 
+using harness::ExpectSettingsRestored;
 using harness::SessionOptions;
 using harness::TerminalSession;
 
 // The read statement's place: its line in the program's source, in hexadecimal.
 constexpr char kReadStatementPlace[] = "0000:0034";
-
-void ExpectSettingsRestored(const TerminalSession& session) {
-  EXPECT_TRUE(harness::SameSettings(session.SettingsBefore(), session.SettingsNow()))
-      << "before: " << harness::DescribeSettings(session.SettingsBefore())
-      << "\nafter:  " << harness::DescribeSettings(session.SettingsNow());
-}
 
 TEST(PiecewiseEndToEnd, TypedLinesAndThePrintedF) {
   const struct {

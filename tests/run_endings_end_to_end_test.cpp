@@ -10,10 +10,12 @@
 #include <string>
 #include <thread>
 
+#include "settings_expectation.h"
 #include "terminal_session.h"
 
 namespace {
 
+using harness::ExpectSettingsRestored;
 using harness::SessionOptions;
 using harness::TerminalSession;
 
@@ -51,12 +53,6 @@ const Program kPrograms[] = {
     {"matrows", MATROWS_PATH, MatrowsFinalWait},
     {"piecewise", PIECEWISE_PATH, PiecewiseFinalWait},
 };
-
-void ExpectSettingsRestored(const TerminalSession& session) {
-  EXPECT_TRUE(harness::SameSettings(session.SettingsBefore(), session.SettingsNow()))
-      << "before: " << harness::DescribeSettings(session.SettingsBefore())
-      << "\nafter:  " << harness::DescribeSettings(session.SettingsNow());
-}
 
 // How a run is ended from outside, and what that must give.
 struct Ending {

@@ -219,22 +219,21 @@ bool TerminalSession::NextJobEvent(std::chrono::milliseconds timeout, JobEvent& 
   }
 }
 
-bool TerminalSession::WaitForStop(std::chrono::milliseconds timeout) {
+bool TerminalSession::WaitForJobEvent(JobEvent wanted, std::chrono::milliseconds timeout) {
   JobEvent event;
   int status;
   while (NextJobEvent(timeout, event, status)) {
-    if (event == JobEvent::kStopped) return true;
+    if (event == wanted) return true;
   }
   return false;
 }
 
+bool TerminalSession::WaitForStop(std::chrono::milliseconds timeout) {
+  return WaitForJobEvent(JobEvent::kStopped, timeout);
+}
+
 bool TerminalSession::WaitForContinue(std::chrono::milliseconds timeout) {
-  JobEvent event;
-  int status;
-  while (NextJobEvent(timeout, event, status)) {
-    if (event == JobEvent::kContinued) return true;
-  }
-  return false;
+  return WaitForJobEvent(JobEvent::kContinued, timeout);
 }
 
 void TerminalSession::HangUp() {

@@ -58,7 +58,7 @@ class TerminalSession {
   // Waits until the given row reads exactly the text.
   bool WaitForRow(int row, std::string_view text, std::chrono::milliseconds timeout = 10s);
   ExitStatus WaitForExit(std::chrono::milliseconds timeout = 10s);
-  // Waits until the program is stopped (true) or the time is up.
+  // Waits until the program is stopped, or continued (true), or the time is up.
   bool WaitForStop(std::chrono::milliseconds timeout = 10s);
   bool WaitForContinue(std::chrono::milliseconds timeout = 10s);
   // Whether the program's process still exists (after its exit it must not).
@@ -81,6 +81,7 @@ class TerminalSession {
   void Pump(int timeoutMs);
   // Waits for the next job event of the program.
   bool NextJobEvent(std::chrono::milliseconds timeout, JobEvent& event, int& status);
+  bool WaitForJobEvent(JobEvent wanted, std::chrono::milliseconds timeout);
 
   pid_t shell_ = -1;    // the session leader, standing in for a shell
   pid_t program_ = -1;  // the program, a foreground job of that shell
