@@ -76,15 +76,16 @@ class LineEditor {
     }
   }
 
+  // Enter stores CR LF; the end of plain input stores Ctrl+Z. Either way the
+  // line ends on the screen.
   void Finish(char terminator) {
+    output::PutText("\r\n");
     if (terminator == kEnter) {
-      output::PutText("\r\n");
       buffer.chars[length_] = '\r';
       buffer.chars[length_ + 1] = '\n';
       buffer.end = length_ + 2;
       buffer.recallMark = buffer.end;
     } else {
-      output::PutText("\r\n");  // the line ends on the screen as it does in the input
       buffer.chars[length_] = kCtrlZ;
       buffer.end = length_ + 1;
     }

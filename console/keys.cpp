@@ -236,16 +236,14 @@ SequenceEnd ReadSequenceBody(int first, Parameters& parameters) {
   return SequenceEnd{IsFinalByte(byte), byte};
 }
 
-std::uint8_t SequenceKeyCode(char introducer, const Parameters& parameters, char final) {
+// The key of a complete CSI or SS3 sequence.
+std::uint8_t SequenceKeyCode(const Parameters& parameters, char final) {
   if (final == '~') {
     return TildeKeyCode(parameters.Value(0, 0), ModifierOf(parameters.Value(1, 1)));
   }
   // ESC [ 1;5D carries the modifier second; the old SS3 form ESC O 5D first.
   const int modifier = parameters.count > 0 ? parameters.Value(1, 1) : parameters.Value(0, 1);
-  if (introducer == '[' || introducer == 'O') {
-    return LetterKeyCode(final, ModifierOf(modifier));
-  }
-  return code::kUnknown;
+  return LetterKeyCode(final, ModifierOf(modifier));
 }
 
 bool IsControl(int byte) {
@@ -316,8 +314,7 @@ Key ReadKey() {
     Parameters parameters;
     const SequenceEnd end = ReadSequenceBody(first, parameters);
     if (end.complete) {
-      return ExtendedKey(
-          SequenceKeyCode(static_cast<char>(second), parameters, static_cast<char>(end.byte)));
+      return ExtendedKey(SequenceKeyCode(parameters, static_cast<char>(end.byte)));
     }
     // A sequence cut short by a control byte (Ctrl+C, another Esc) is dropped
     // and that byte starts the next key; one cut by silence is ignored whole.
