@@ -32,7 +32,7 @@ const std::vector<std::string> kTwelveLines = {
 // Starts loopsum and waits until it shows its last line and waits for a key.
 struct WaitingLoopsum {
   explicit WaitingLoopsum(SessionOptions options = {}) : session(LOOPSUM_PATH, options) {
-    EXPECT_TRUE(session.WaitForRow(11, kTwelveLines[11])) << session.RawOutput();
+    EXPECT_TRUE(session.WaitForRow(11, kTwelveLines[11])) << session.Diagnosis();
   }
   TerminalSession session;
 };

@@ -1,7 +1,10 @@
 // matrows as a user sees it, with the clock frozen from outside the program.
+#include <fcntl.h>
 #include <gmp.h>
 #include <gtest/gtest.h>
+#include <semaphore.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -24,15 +27,52 @@ struct TimeOfDay {
 
 // The clock stands half a hundredth into the given hundredth, since libfaketime
 // reads the fraction as a binary number (.57 would be 0.5699999).
-SessionOptions FrozenClock(TimeOfDay t) {
-  char faketime[64];
-  std::snprintf(faketime, sizeof faketime, "FAKETIME=2026-01-01 %02u:%02u:%02u.%02u5", t.hour,
-                t.minute, t.second, t.hundredths);
-  SessionOptions options;
-  options.environment = {faketime, "TZ=UTC", "FAKETIME_DONT_FAKE_MONOTONIC=1",
-                         std::string("LD_PRELOAD=") + FAKETIME_LIBRARY};
-  return options;
-}
+//
+// libfaketime otherwise makes a semaphore and a shared block named after the
+// process id, which a process that does not exit normally leaves behind: a
+// later process with the same id then fails at start-up, and one that inherits
+// a semaphore left taken waits forever. So each run gets fresh ones of its own,
+// and nothing of the faking is inherited from the environment.
+class FrozenClock {
+ public:
+  explicit FrozenClock(TimeOfDay t) {
+    static int runs = 0;
+    const std::string name =
+        "/matrows-clock-" + std::to_string(getpid()) + "-" + std::to_string(++runs);
+    semaphoreName_ = name + "-sem";
+    blockName_ = name + "-shm";
+    sem_t* semaphore = sem_open(semaphoreName_.c_str(), O_CREAT | O_EXCL, 0600, 1);
+    if (semaphore != SEM_FAILED) sem_close(semaphore);
+    const int block = shm_open(blockName_.c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
+    if (block >= 0) {
+      if (ftruncate(block, 4096) != 0) ADD_FAILURE() << "cannot size " << blockName_;
+      close(block);
+    }
+    ready_ = semaphore != SEM_FAILED && block >= 0;
+    char faketime[64];
+    std::snprintf(faketime, sizeof faketime, "FAKETIME=2026-01-01 %02u:%02u:%02u.%02u5", t.hour,
+                  t.minute, t.second, t.hundredths);
+    options_.environment = {faketime, "TZ=UTC", "FAKETIME_DONT_FAKE_MONOTONIC=1",
+                            "FAKETIME_SHARED=" + semaphoreName_ + " " + blockName_,
+                            std::string("LD_PRELOAD=") + FAKETIME_LIBRARY};
+    options_.inheritEnvironment = false;
+  }
+  ~FrozenClock() {
+    sem_unlink(semaphoreName_.c_str());
+    shm_unlink(blockName_.c_str());
+  }
+  FrozenClock(const FrozenClock&) = delete;
+  FrozenClock& operator=(const FrozenClock&) = delete;
+
+  bool Ready() const { return ready_; }
+  const SessionOptions& Options() const { return options_; }
+
+ private:
+  std::string semaphoreName_;
+  std::string blockName_;
+  bool ready_ = false;
+  SessionOptions options_;
+};
 
 // Exact decimal text, three decimals, half away from zero, six wide.
 std::string Fixed3(const mpq_t value) {
@@ -117,8 +157,10 @@ TEST(MatrowsEndToEnd, FaketimeIsThere) {
 }
 
 TEST(MatrowsEndToEnd, AtMidnightShowsTheFourteenListedLines) {
-  TerminalSession session(MATROWS_PATH, FrozenClock({0, 0, 0, 0}));
-  ASSERT_TRUE(session.WaitForRow(13, "index min: 3")) << session.RawOutput();
+  const FrozenClock clock({0, 0, 0, 0});
+  ASSERT_TRUE(clock.Ready());
+  TerminalSession session(MATROWS_PATH, clock.Options());
+  ASSERT_TRUE(session.WaitForRow(13, "index min: 3")) << session.Diagnosis();
   const std::vector<std::string> listed = {
       "ishodnyi massiv m:",
       " 0.000   0.314",
@@ -152,8 +194,10 @@ TEST(MatrowsEndToEnd, OtherTimesOfDayGiveTheirOwnMatrices) {
     SCOPED_TRACE(testing::Message()
                  << t.hour << ":" << t.minute << ":" << t.second << "." << t.hundredths);
     const std::vector<std::string> expected = ExpectedLines(t);
-    TerminalSession session(MATROWS_PATH, FrozenClock(t));
-    ASSERT_TRUE(session.WaitForRow(13, expected[13])) << session.RawOutput();
+    const FrozenClock clock(t);
+    ASSERT_TRUE(clock.Ready());
+    TerminalSession session(MATROWS_PATH, clock.Options());
+    ASSERT_TRUE(session.WaitForRow(13, expected[13])) << session.Diagnosis();
     EXPECT_EQ(session.Screen(), Screen(expected));
     session.Type("x");
     EXPECT_EQ(session.WaitForExit().code, 0);
@@ -162,8 +206,10 @@ TEST(MatrowsEndToEnd, OtherTimesOfDayGiveTheirOwnMatrices) {
 }
 
 TEST(MatrowsEndToEnd, CtrlCAtTheFinalWaitShowsCaretCAndExits255) {
-  TerminalSession session(MATROWS_PATH, FrozenClock({0, 0, 0, 0}));
-  ASSERT_TRUE(session.WaitForRow(13, "index min: 3"));
+  const FrozenClock clock({0, 0, 0, 0});
+  ASSERT_TRUE(clock.Ready());
+  TerminalSession session(MATROWS_PATH, clock.Options());
+  ASSERT_TRUE(session.WaitForRow(13, "index min: 3")) << session.Diagnosis();
   session.Type("\x03");
   const harness::ExitStatus status = session.WaitForExit();
   EXPECT_TRUE(status.exited);
@@ -173,8 +219,10 @@ TEST(MatrowsEndToEnd, CtrlCAtTheFinalWaitShowsCaretCAndExits255) {
 }
 
 TEST(MatrowsEndToEnd, LoneEscapeStillEndsTheWaitUnderAFrozenClock) {
-  TerminalSession session(MATROWS_PATH, FrozenClock({0, 0, 0, 0}));
-  ASSERT_TRUE(session.WaitForRow(13, "index min: 3"));
+  const FrozenClock clock({0, 0, 0, 0});
+  ASSERT_TRUE(clock.Ready());
+  TerminalSession session(MATROWS_PATH, clock.Options());
+  ASSERT_TRUE(session.WaitForRow(13, "index min: 3")) << session.Diagnosis();
   session.Type("\x1b");
   const harness::ExitStatus status = session.WaitForExit();
   EXPECT_FALSE(status.timedOut);

@@ -78,7 +78,7 @@ TEST_F(Package, UnpackedLoopsumRunsInATerminal) {
   const std::string root = directory_ + "/root";
   ASSERT_EQ(std::system(("dpkg-deb -x '" + package_ + "' '" + root + "'").c_str()), 0);
   harness::TerminalSession session(root + "/usr/bin/loopsum");
-  ASSERT_TRUE(session.WaitForRow(11, "s =  0.075")) << session.RawOutput();
+  ASSERT_TRUE(session.WaitForRow(11, "s =  0.075")) << session.Diagnosis();
   EXPECT_EQ(session.Screen()[0], "a = 12");
   EXPECT_EQ(session.Screen()[3], "h =  0.474");
   session.Type("k");

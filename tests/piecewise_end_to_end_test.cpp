@@ -35,7 +35,7 @@ TEST(PiecewiseEndToEnd, TypedLinesAndThePrintedF) {
     ASSERT_TRUE(session.WaitForRow(1, "x ="));
     EXPECT_EQ(session.Cursor(), std::make_pair(1, 4)) << "the prompt waits after its blank";
     session.Type(std::string(c.typed) + "\r");
-    ASSERT_TRUE(session.WaitForRow(2, std::string("f = ") + c.f)) << session.RawOutput();
+    ASSERT_TRUE(session.WaitForRow(2, std::string("f = ") + c.f)) << session.Diagnosis();
     EXPECT_EQ(session.Screen()[0], "input x");
     EXPECT_EQ(session.Screen()[1], std::string("x = ") + c.typed);
     session.Type(" ");
@@ -51,7 +51,7 @@ TEST(PiecewiseEndToEnd, EditingKeysAsTerminalsSendThem) {
   ASSERT_TRUE(session.WaitForRow(1, "x ="));
   // Backspace as DEL, an arrow key, Delete and F5 (ignored whole), then 2.
   session.Type("9\x7f\x1b[D\x1b[3~\x1b[15~2\r");
-  ASSERT_TRUE(session.WaitForRow(2, "f =  0.997")) << session.RawOutput();
+  ASSERT_TRUE(session.WaitForRow(2, "f =  0.997")) << session.Diagnosis();
   EXPECT_EQ(session.Screen()[1], "x = 2");
   session.Type("\x1b[A");
   EXPECT_EQ(session.WaitForExit().code, 0);
@@ -64,7 +64,7 @@ TEST(PiecewiseEndToEnd, LineTypedBeforeStartIsReadToo) {
   SessionOptions options;
   options.typeAhead = "2\r";
   TerminalSession session(PIECEWISE_PATH, options);
-  ASSERT_TRUE(session.WaitForRow(2, "f =  0.997")) << session.RawOutput();
+  ASSERT_TRUE(session.WaitForRow(2, "f =  0.997")) << session.Diagnosis();
   EXPECT_EQ(session.Screen()[1], "x = 2");
   session.Type("k");
   EXPECT_EQ(session.WaitForExit().code, 0);
@@ -74,9 +74,9 @@ TEST(PiecewiseEndToEnd, EmptyLineKeepsWaitingOnTheNextRow) {
   TerminalSession session(PIECEWISE_PATH);
   ASSERT_TRUE(session.WaitForRow(1, "x ="));
   session.Type("\r");
-  ASSERT_TRUE(session.WaitForText("x =")) << session.RawOutput();
+  ASSERT_TRUE(session.WaitForText("x =")) << session.Diagnosis();
   session.Type("3\r");
-  ASSERT_TRUE(session.WaitForRow(3, "f =  1.000")) << session.RawOutput();
+  ASSERT_TRUE(session.WaitForRow(3, "f =  1.000")) << session.Diagnosis();
   EXPECT_EQ(session.Screen()[2], "3");
   session.Type("q");
   EXPECT_EQ(session.WaitForExit().code, 0);
@@ -129,7 +129,7 @@ TEST(PiecewiseEndToEnd, LongLineKeepsItsFirst126Characters) {
   ASSERT_TRUE(session.WaitForRow(1, "x ="));
   session.Type(std::string(130, '1') + "\r");
   // 4 + 126 characters: 80 on the prompt's row, 50 on the next.
-  ASSERT_TRUE(session.WaitForText("Runtime error 205")) << session.RawOutput();
+  ASSERT_TRUE(session.WaitForText("Runtime error 205")) << session.Diagnosis();
   EXPECT_EQ(session.Screen()[1], "x = " + std::string(76, '1'));
   EXPECT_EQ(session.Screen()[2], std::string(50, '1'));
   EXPECT_EQ(session.WaitForExit().code, 205);

@@ -27,24 +27,24 @@ struct Program {
 };
 
 int LoopsumFinalWait(TerminalSession& session) {
-  EXPECT_TRUE(session.WaitForRow(11, "s =  0.075")) << session.RawOutput();
+  EXPECT_TRUE(session.WaitForRow(11, "s =  0.075")) << session.Diagnosis();
   return 12;
 }
 
 int MatrowsFinalWait(TerminalSession& session) {
-  EXPECT_TRUE(session.WaitForText("index min: ")) << session.RawOutput();
+  EXPECT_TRUE(session.WaitForText("index min: ")) << session.Diagnosis();
   return 14;
 }
 
 int PiecewisePrompt(TerminalSession& session) {
-  EXPECT_TRUE(session.WaitForRow(1, "x =")) << session.RawOutput();
+  EXPECT_TRUE(session.WaitForRow(1, "x =")) << session.Diagnosis();
   return 1;
 }
 
 int PiecewiseFinalWait(TerminalSession& session) {
   PiecewisePrompt(session);
   session.Type("2\r");
-  EXPECT_TRUE(session.WaitForRow(2, "f =  0.997")) << session.RawOutput();
+  EXPECT_TRUE(session.WaitForRow(2, "f =  0.997")) << session.Diagnosis();
   return 3;
 }
 
@@ -189,7 +189,7 @@ TEST(RunEndings, StoppedAtThePromptThenContinuedReadsTheLine) {
   ASSERT_TRUE(session.WaitForContinue());
   ASSERT_TRUE(WaitForRawMode(session));
   session.Type("5\r");
-  ASSERT_TRUE(session.WaitForRow(2, "f =  0.983")) << session.RawOutput();
+  ASSERT_TRUE(session.WaitForRow(2, "f =  0.983")) << session.Diagnosis();
   session.Type("k");
   EXPECT_EQ(session.WaitForExit().code, 0);
   ExpectSettingsRestored(session);
@@ -201,7 +201,7 @@ TEST(TerminalSizes, ResizedDuringARunTheEchoWrapsAtTheNewWidth) {
   session.Resize(25, 40);
   const std::string zeros = "0." + std::string(48, '0');  // 50 characters, x = 0
   session.Type(zeros + "\r");
-  ASSERT_TRUE(session.WaitForText("f = -0.785")) << session.RawOutput();
+  ASSERT_TRUE(session.WaitForText("f = -0.785")) << session.Diagnosis();
   EXPECT_EQ(session.Screen()[1], "x = " + zeros.substr(0, 36));
   EXPECT_EQ(session.Screen()[2], zeros.substr(36));
   EXPECT_EQ(session.Screen()[3], "f = -0.785");
@@ -216,7 +216,7 @@ TEST(TerminalSizes, WideTerminalKeepsALongLineOnOneRow) {
   PiecewisePrompt(session);
   const std::string zeros = std::string(126, '0');
   session.Type(zeros + "\r");
-  ASSERT_TRUE(session.WaitForRow(2, "f = -0.785")) << session.RawOutput();
+  ASSERT_TRUE(session.WaitForRow(2, "f = -0.785")) << session.Diagnosis();
   EXPECT_EQ(session.Screen()[1], "x = " + zeros);
   session.Type("k");
   EXPECT_EQ(session.WaitForExit().code, 0);
@@ -227,7 +227,7 @@ TEST(TerminalSizes, NarrowTerminalWrapsTheMatrixLabels) {
   options.columns = 30;
   TerminalSession session(MATROWS_PATH, options);
   // "massiv summ elementov po strokam (v):" is 37 characters: 30 and 7.
-  ASSERT_TRUE(session.WaitForText("index min: ")) << session.RawOutput();
+  ASSERT_TRUE(session.WaitForText("index min: ")) << session.Diagnosis();
   EXPECT_EQ(session.Screen()[5], "massiv summ elementov po strok");
   EXPECT_EQ(session.Screen()[6], "am (v):");
   // The 32-character vector line wraps too, its trailing blanks on the next row.
@@ -250,7 +250,7 @@ TEST(LargePaste, MegabyteIntoThePromptKeepsTheFirst126CharactersInBoundedMemory)
   PiecewisePrompt(session);
   const auto start = std::chrono::steady_clock::now();
   session.Type(std::string(1 << 20, '0') + "\r");
-  ASSERT_TRUE(session.WaitForText("f = -0.785", std::chrono::seconds(60))) << session.RawOutput();
+  ASSERT_TRUE(session.WaitForText("f = -0.785", std::chrono::seconds(60))) << session.Diagnosis();
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(session.Screen()[1], "x = " + std::string(76, '0'));
   EXPECT_EQ(session.Screen()[2], std::string(50, '0'));

@@ -24,9 +24,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::vector<char*> ChildEnvironment(const std::vector<std::string>& extra,
-                                    std::vector<std::string>& storage) {
+                                    std::vector<std::string>& storage, bool inherit = true) {
   storage.clear();
-  for (char** e = environ; *e != nullptr; ++e) {
+  for (char** e = environ; inherit && *e != nullptr; ++e) {
     const std::string entry(*e);
     const std::string name = entry.substr(0, entry.find('='));
     bool overridden = name == "TERM";
@@ -76,6 +76,38 @@ std::string ReadWholeFile(const std::string& path) {
   return text;
 }
 
+// Bytes as C would write them, so control codes show in a test's message.
+std::string Escaped(std::string_view bytes) {
+  std::string text;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\r') {
+      text += "\\r";
+    } else if (byte == '\n') {
+      text += "\\n";
+    } else if (byte == '\\' || byte < 0x20 || byte >= 0x7F) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02X", byte);
+      text += code;
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+// What the kernel says a live process is doing: its state and where it waits.
+std::string ProcessState(pid_t pid) {
+  const std::string directory = "/proc/" + std::to_string(pid) + "/";
+  std::string stat = ReadWholeFile(directory + "stat");
+  const size_t end = stat.rfind(')');
+  if (end == std::string::npos || end + 2 >= stat.size()) return "is gone";
+  std::string syscall = ReadWholeFile(directory + "syscall");
+  syscall = syscall.substr(0, syscall.find(' '));
+  return std::string("is in state ") + stat[end + 2] + ", waiting in " +
+         ReadWholeFile(directory + "wchan") + ", system call " + syscall;
+}
+
 }  // namespace
 
 TerminalSession::TerminalSession(const std::string& program, SessionOptions options)
@@ -96,7 +128,8 @@ TerminalSession::TerminalSession(const std::string& program, SessionOptions opti
     outputPath_ = path;
   }
   std::vector<std::string> storage;
-  std::vector<char*> environment = ChildEnvironment(options.environment, storage);
+  std::vector<char*> environment =
+      ChildEnvironment(options.environment, storage, options.inheritEnvironment);
 
   vterm_ = vterm_new(rows_, columns_);
   vterm_set_utf8(vterm_, 1);
@@ -282,12 +315,40 @@ bool TerminalSession::WaitForRow(int row, std::string_view text,
   }
 }
 
+std::string TerminalSession::Diagnosis() {
+  std::string fate;
+  JobEvent event;
+  int status = 0;
+  while (!ended_ && NextJobEvent(0ms, event, status)) {
+    if (event == JobEvent::kExited || event == JobEvent::kSignalled) {
+      ended_ = true;
+      endStatus_ = status;
+      waitpid(shell_, nullptr, 0);
+    }
+  }
+  Pump(20);
+  if (!ended_) {
+    fate = ProcessState(program_);
+  } else if (WIFEXITED(endStatus_)) {
+    fate = "exited with " + std::to_string(WEXITSTATUS(endStatus_));
+  } else {
+    fate = "was ended by signal " + std::to_string(WTERMSIG(endStatus_));
+  }
+  constexpr size_t kShown = 2000;
+  const std::string_view wrote =
+      std::string_view(raw_).substr(raw_.size() > kShown ? raw_.size() - kShown : 0);
+  return "the program " + fate + "; it wrote " + std::to_string(raw_.size()) + " bytes: \"" +
+         Escaped(wrote) + "\"";
+}
+
 ExitStatus TerminalSession::WaitForExit(std::chrono::milliseconds timeout) {
+  if (ended_) return StatusOf(endStatus_);  // a diagnosis already saw the end
   JobEvent event;
   int status = 0;
   while (NextJobEvent(timeout, event, status)) {
     if (event != JobEvent::kExited && event != JobEvent::kSignalled) continue;
     ended_ = true;
+    endStatus_ = status;
     waitpid(shell_, nullptr, 0);
     Pump(0);
     Pump(20);  // whatever it wrote last

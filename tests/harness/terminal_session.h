@@ -35,6 +35,7 @@ struct SessionOptions {
   bool standardInputFromNull = false;
   std::string typeAhead;                 // typed before the program starts
   std::vector<std::string> environment;  // NAME=value, added to the inherited ones
+  bool inheritEnvironment = true;        // false: only the variables above, and TERM
 };
 
 class TerminalSession {
@@ -69,6 +70,8 @@ class TerminalSession {
   std::vector<std::string> Screen() const;
   std::pair<int, int> Cursor() const;  // row, column
   const std::string& RawOutput() const { return raw_; }
+  // For a failed wait: what has become of the program, and what it wrote.
+  std::string Diagnosis();
 
   const termios& SettingsBefore() const { return before_; }
   termios SettingsNow() const;
@@ -96,6 +99,7 @@ class TerminalSession {
   int columns_;
   std::string raw_;
   bool ended_ = false;
+  int endStatus_ = 0;  // as waitpid gave it, once ended_
 };
 
 // Whether two terminal settings are the same in every field a program changes.
