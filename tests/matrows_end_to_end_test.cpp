@@ -188,6 +188,47 @@ TEST(MatrowsEndToEnd, AtMidnightShowsTheFourteenListedLines) {
   EXPECT_EQ(session.UnreadInput(), "");
 }
 
+// Shared blocks under the next process ids, as faked runs that were killed
+// leave them; libfaketime's own naming would stop the program at start-up.
+class LeftoverBlocks {
+ public:
+  explicit LeftoverBlocks(int count) {
+    long last = 0;
+    if (FILE* f = std::fopen("/proc/sys/kernel/ns_last_pid", "r")) {
+      if (std::fscanf(f, "%ld", &last) != 1) last = 0;
+      std::fclose(f);
+    }
+    for (long id = last + 1; id <= last + count; ++id) {
+      const std::string name = "/faketime_shm_" + std::to_string(id);
+      const int block = shm_open(name.c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
+      if (block < 0) continue;  // not ours to remove
+      close(block);
+      names_.push_back(name);
+    }
+  }
+  ~LeftoverBlocks() {
+    for (const std::string& name : names_) shm_unlink(name.c_str());
+  }
+  LeftoverBlocks(const LeftoverBlocks&) = delete;
+  LeftoverBlocks& operator=(const LeftoverBlocks&) = delete;
+
+  bool Made() const { return !names_.empty(); }
+
+ private:
+  std::vector<std::string> names_;
+};
+
+TEST(MatrowsEndToEnd, LeftoversOfKilledFakedRunsDoNotStopTheNextOne) {
+  const LeftoverBlocks leftovers(256);
+  ASSERT_TRUE(leftovers.Made());
+  const FrozenClock clock({0, 0, 0, 0});
+  ASSERT_TRUE(clock.Ready());
+  TerminalSession session(MATROWS_PATH, clock.Options());
+  ASSERT_TRUE(session.WaitForRow(13, "index min: 3")) << session.Diagnosis();
+  session.Type("\r");
+  EXPECT_EQ(session.WaitForExit().code, 0);
+}
+
 TEST(MatrowsEndToEnd, OtherTimesOfDayGiveTheirOwnMatrices) {
   for (const TimeOfDay t :
        {TimeOfDay{13, 37, 42, 57}, TimeOfDay{23, 59, 59, 99}, TimeOfDay{7, 5, 0, 1}}) {
