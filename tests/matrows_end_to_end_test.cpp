@@ -44,17 +44,17 @@ class FrozenClock {
     sem_t* semaphore = sem_open(semaphoreName_.c_str(), O_CREAT | O_EXCL, 0600, 1);
     if (semaphore != SEM_FAILED) sem_close(semaphore);
     const int block = shm_open(blockName_.c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
-    if (block >= 0) {
-      if (ftruncate(block, 4096) != 0) ADD_FAILURE() << "cannot size " << blockName_;
-      close(block);
-    }
-    ready_ = semaphore != SEM_FAILED && block >= 0;
+    const bool sized = block >= 0 && ftruncate(block, 4096) == 0;
+    if (block >= 0) close(block);
     char faketime[64];
     std::snprintf(faketime, sizeof faketime, "FAKETIME=2026-01-01 %02u:%02u:%02u.%02u5", t.hour,
                   t.minute, t.second, t.hundredths);
     options_.environment = {faketime, "TZ=UTC", "FAKETIME_DONT_FAKE_MONOTONIC=1",
-                            "FAKETIME_SHARED=" + semaphoreName_ + " " + blockName_,
                             std::string("LD_PRELOAD=") + FAKETIME_LIBRARY};
+    // Where no shared memory can be made, libfaketime goes without it as well.
+    if (semaphore != SEM_FAILED && sized) {
+      options_.environment.push_back("FAKETIME_SHARED=" + semaphoreName_ + " " + blockName_);
+    }
     options_.inheritEnvironment = false;
   }
   ~FrozenClock() {
@@ -64,13 +64,11 @@ class FrozenClock {
   FrozenClock(const FrozenClock&) = delete;
   FrozenClock& operator=(const FrozenClock&) = delete;
 
-  bool Ready() const { return ready_; }
   const SessionOptions& Options() const { return options_; }
 
  private:
   std::string semaphoreName_;
   std::string blockName_;
-  bool ready_ = false;
   SessionOptions options_;
 };
 
@@ -158,7 +156,6 @@ TEST(MatrowsEndToEnd, FaketimeIsThere) {
 
 TEST(MatrowsEndToEnd, AtMidnightShowsTheFourteenListedLines) {
   const FrozenClock clock({0, 0, 0, 0});
-  ASSERT_TRUE(clock.Ready());
   TerminalSession session(MATROWS_PATH, clock.Options());
   ASSERT_TRUE(session.WaitForRow(13, "index min: 3")) << session.Diagnosis();
   const std::vector<std::string> listed = {
@@ -220,9 +217,8 @@ class LeftoverBlocks {
 
 TEST(MatrowsEndToEnd, LeftoversOfKilledFakedRunsDoNotStopTheNextOne) {
   const LeftoverBlocks leftovers(256);
-  ASSERT_TRUE(leftovers.Made());
+  if (!leftovers.Made()) GTEST_SKIP() << "no shared memory to leave blocks in";
   const FrozenClock clock({0, 0, 0, 0});
-  ASSERT_TRUE(clock.Ready());
   TerminalSession session(MATROWS_PATH, clock.Options());
   ASSERT_TRUE(session.WaitForRow(13, "index min: 3")) << session.Diagnosis();
   session.Type("\r");
@@ -236,7 +232,6 @@ TEST(MatrowsEndToEnd, OtherTimesOfDayGiveTheirOwnMatrices) {
                  << t.hour << ":" << t.minute << ":" << t.second << "." << t.hundredths);
     const std::vector<std::string> expected = ExpectedLines(t);
     const FrozenClock clock(t);
-    ASSERT_TRUE(clock.Ready());
     TerminalSession session(MATROWS_PATH, clock.Options());
     ASSERT_TRUE(session.WaitForRow(13, expected[13])) << session.Diagnosis();
     EXPECT_EQ(session.Screen(), Screen(expected));
@@ -248,7 +243,6 @@ TEST(MatrowsEndToEnd, OtherTimesOfDayGiveTheirOwnMatrices) {
 
 TEST(MatrowsEndToEnd, CtrlCAtTheFinalWaitShowsCaretCAndExits255) {
   const FrozenClock clock({0, 0, 0, 0});
-  ASSERT_TRUE(clock.Ready());
   TerminalSession session(MATROWS_PATH, clock.Options());
   ASSERT_TRUE(session.WaitForRow(13, "index min: 3")) << session.Diagnosis();
   session.Type("\x03");
@@ -261,7 +255,6 @@ TEST(MatrowsEndToEnd, CtrlCAtTheFinalWaitShowsCaretCAndExits255) {
 
 TEST(MatrowsEndToEnd, LoneEscapeStillEndsTheWaitUnderAFrozenClock) {
   const FrozenClock clock({0, 0, 0, 0});
-  ASSERT_TRUE(clock.Ready());
   TerminalSession session(MATROWS_PATH, clock.Options());
   ASSERT_TRUE(session.WaitForRow(13, "index min: 3")) << session.Diagnosis();
   session.Type("\x1b");
