@@ -1,11 +1,7 @@
 // matrows as a user sees it, with the clock frozen from outside the program.
-#include <fcntl.h>
 #include <gmp.h>
 #include <gtest/gtest.h>
-#include <semaphore.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <unistd.h>
+#include <time.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -25,52 +21,19 @@ struct TimeOfDay {
   unsigned hour, minute, second, hundredths;
 };
 
-// The clock stands half a hundredth into the given hundredth, since libfaketime
-// reads the fraction as a binary number (.57 would be 0.5699999).
-//
-// libfaketime otherwise makes a semaphore and a shared block named after the
-// process id, which a process that does not exit normally leaves behind: a
-// later process with the same id then fails at start-up, and one that inherits
-// a semaphore left taken waits forever. So each run gets fresh ones of its own,
-// and nothing of the faking is inherited from the environment.
-class FrozenClock {
- public:
-  explicit FrozenClock(TimeOfDay t) {
-    static int runs = 0;
-    const std::string name =
-        "/matrows-clock-" + std::to_string(getpid()) + "-" + std::to_string(++runs);
-    semaphoreName_ = name + "-sem";
-    blockName_ = name + "-shm";
-    sem_t* semaphore = sem_open(semaphoreName_.c_str(), O_CREAT | O_EXCL, 0600, 1);
-    if (semaphore != SEM_FAILED) sem_close(semaphore);
-    const int block = shm_open(blockName_.c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
-    const bool sized = block >= 0 && ftruncate(block, 4096) == 0;
-    if (block >= 0) close(block);
-    char faketime[64];
-    std::snprintf(faketime, sizeof faketime, "FAKETIME=2026-01-01 %02u:%02u:%02u.%02u5", t.hour,
-                  t.minute, t.second, t.hundredths);
-    options_.environment = {faketime, "TZ=UTC", "FAKETIME_DONT_FAKE_MONOTONIC=1",
-                            std::string("LD_PRELOAD=") + FAKETIME_LIBRARY};
-    // Where no shared memory can be made, libfaketime goes without it as well.
-    if (semaphore != SEM_FAILED && sized) {
-      options_.environment.push_back("FAKETIME_SHARED=" + semaphoreName_ + " " + blockName_);
-    }
-    options_.inheritEnvironment = false;
-  }
-  ~FrozenClock() {
-    sem_unlink(semaphoreName_.c_str());
-    shm_unlink(blockName_.c_str());
-  }
-  FrozenClock(const FrozenClock&) = delete;
-  FrozenClock& operator=(const FrozenClock&) = delete;
-
-  const SessionOptions& Options() const { return options_; }
-
- private:
-  std::string semaphoreName_;
-  std::string blockName_;
-  SessionOptions options_;
-};
+// 2026-01-01 at the given time of day, UTC, for a program started with these
+// options. The clock stands seven thousandths into the hundredth, so a program
+// that rounded the fraction instead of cutting it would show another matrix.
+SessionOptions FrozenAt(TimeOfDay t) {
+  constexpr long long kNewYear2026 = 1767225600;  // seconds since the epoch
+  const long long seconds = kNewYear2026 + t.hour * 3600LL + t.minute * 60LL + t.second;
+  char instant[64];
+  std::snprintf(instant, sizeof instant, "FROZEN_CLOCK=%lld.%02u7", seconds, t.hundredths);
+  SessionOptions options;
+  options.environment = {instant, "TZ=UTC", std::string("LD_PRELOAD=") + FROZEN_CLOCK_LIBRARY};
+  options.inheritEnvironment = false;
+  return options;
+}
 
 // Exact decimal text, three decimals, half away from zero, six wide.
 std::string Fixed3(const mpq_t value) {
@@ -150,13 +113,8 @@ std::vector<std::string> Screen(std::vector<std::string> lines) {
   return lines;
 }
 
-TEST(MatrowsEndToEnd, FaketimeIsThere) {
-  ASSERT_EQ(access(FAKETIME_LIBRARY, R_OK), 0) << "install Debian's libfaketime";
-}
-
 TEST(MatrowsEndToEnd, AtMidnightShowsTheFourteenListedLines) {
-  const FrozenClock clock({0, 0, 0, 0});
-  TerminalSession session(MATROWS_PATH, clock.Options());
+  TerminalSession session(MATROWS_PATH, FrozenAt({0, 0, 0, 0}));
   ASSERT_TRUE(session.WaitForRow(13, "index min: 3")) << session.Diagnosis();
   const std::vector<std::string> listed = {
       "ishodnyi massiv m:",
@@ -185,44 +143,40 @@ TEST(MatrowsEndToEnd, AtMidnightShowsTheFourteenListedLines) {
   EXPECT_EQ(session.UnreadInput(), "");
 }
 
-// Shared blocks under the next process ids, as faked runs that were killed
-// leave them; libfaketime's own naming would stop the program at start-up.
-class LeftoverBlocks {
- public:
-  explicit LeftoverBlocks(int count) {
-    long last = 0;
-    if (FILE* f = std::fopen("/proc/sys/kernel/ns_last_pid", "r")) {
-      if (std::fscanf(f, "%ld", &last) != 1) last = 0;
-      std::fclose(f);
-    }
-    for (long id = last + 1; id <= last + count; ++id) {
-      const std::string name = "/faketime_shm_" + std::to_string(id);
-      const int block = shm_open(name.c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
-      if (block < 0) continue;  // not ours to remove
-      close(block);
-      names_.push_back(name);
-    }
+constexpr long kNanosecondsPerHundredth = 10'000'000;
+
+// The time of day in UTC at an instant, its hundredths cut, not rounded.
+TimeOfDay TimeOfDayAt(const timespec& instant) {
+  constexpr long long kSecondsPerDay = 86400;
+  const auto second = static_cast<unsigned>(instant.tv_sec % kSecondsPerDay);
+  return {second / 3600, second / 60 % 60, second % 60,
+          static_cast<unsigned>(instant.tv_nsec / kNanosecondsPerHundredth)};
+}
+
+TEST(MatrowsEndToEnd, UnderTheRealClockShowsTheMatrixOfAMomentOfItsRun) {
+  SessionOptions options;
+  options.environment = {"TZ=UTC"};
+  timespec before{}, after{};
+  clock_gettime(CLOCK_REALTIME, &before);
+  TerminalSession session(MATROWS_PATH, options);
+  ASSERT_TRUE(session.WaitForText("index min: ")) << session.Diagnosis();
+  clock_gettime(CLOCK_REALTIME, &after);
+  const std::vector<std::string> screen = session.Screen();
+  // Each hundredth from the one the run started in to the one it showed its last line in.
+  bool matched = false;
+  for (timespec t{before.tv_sec,
+                  before.tv_nsec / kNanosecondsPerHundredth * kNanosecondsPerHundredth};
+       !matched &&
+       (t.tv_sec < after.tv_sec || (t.tv_sec == after.tv_sec && t.tv_nsec <= after.tv_nsec));) {
+    matched = screen == Screen(ExpectedLines(TimeOfDayAt(t)));
+    t.tv_nsec += kNanosecondsPerHundredth;
+    if (t.tv_nsec == 100 * kNanosecondsPerHundredth) t = {t.tv_sec + 1, 0};
   }
-  ~LeftoverBlocks() {
-    for (const std::string& name : names_) shm_unlink(name.c_str());
-  }
-  LeftoverBlocks(const LeftoverBlocks&) = delete;
-  LeftoverBlocks& operator=(const LeftoverBlocks&) = delete;
-
-  bool Made() const { return !names_.empty(); }
-
- private:
-  std::vector<std::string> names_;
-};
-
-TEST(MatrowsEndToEnd, LeftoversOfKilledFakedRunsDoNotStopTheNextOne) {
-  const LeftoverBlocks leftovers(256);
-  if (!leftovers.Made()) GTEST_SKIP() << "no shared memory to leave blocks in";
-  const FrozenClock clock({0, 0, 0, 0});
-  TerminalSession session(MATROWS_PATH, clock.Options());
-  ASSERT_TRUE(session.WaitForRow(13, "index min: 3")) << session.Diagnosis();
+  EXPECT_TRUE(matched) << "no hundredth between the start and the last line gives this screen:\n"
+                       << testing::PrintToString(screen);
   session.Type("\r");
   EXPECT_EQ(session.WaitForExit().code, 0);
+  ExpectSettingsRestored(session);
 }
 
 TEST(MatrowsEndToEnd, OtherTimesOfDayGiveTheirOwnMatrices) {
@@ -231,8 +185,7 @@ TEST(MatrowsEndToEnd, OtherTimesOfDayGiveTheirOwnMatrices) {
     SCOPED_TRACE(testing::Message()
                  << t.hour << ":" << t.minute << ":" << t.second << "." << t.hundredths);
     const std::vector<std::string> expected = ExpectedLines(t);
-    const FrozenClock clock(t);
-    TerminalSession session(MATROWS_PATH, clock.Options());
+    TerminalSession session(MATROWS_PATH, FrozenAt(t));
     ASSERT_TRUE(session.WaitForRow(13, expected[13])) << session.Diagnosis();
     EXPECT_EQ(session.Screen(), Screen(expected));
     session.Type("x");
@@ -242,8 +195,7 @@ TEST(MatrowsEndToEnd, OtherTimesOfDayGiveTheirOwnMatrices) {
 }
 
 TEST(MatrowsEndToEnd, CtrlCAtTheFinalWaitShowsCaretCAndExits255) {
-  const FrozenClock clock({0, 0, 0, 0});
-  TerminalSession session(MATROWS_PATH, clock.Options());
+  TerminalSession session(MATROWS_PATH, FrozenAt({0, 0, 0, 0}));
   ASSERT_TRUE(session.WaitForRow(13, "index min: 3")) << session.Diagnosis();
   session.Type("\x03");
   const harness::ExitStatus status = session.WaitForExit();
@@ -254,8 +206,7 @@ TEST(MatrowsEndToEnd, CtrlCAtTheFinalWaitShowsCaretCAndExits255) {
 }
 
 TEST(MatrowsEndToEnd, LoneEscapeStillEndsTheWaitUnderAFrozenClock) {
-  const FrozenClock clock({0, 0, 0, 0});
-  TerminalSession session(MATROWS_PATH, clock.Options());
+  TerminalSession session(MATROWS_PATH, FrozenAt({0, 0, 0, 0}));
   ASSERT_TRUE(session.WaitForRow(13, "index min: 3")) << session.Diagnosis();
   session.Type("\x1b");
   const harness::ExitStatus status = session.WaitForExit();

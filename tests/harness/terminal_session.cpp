@@ -108,6 +108,19 @@ std::string ProcessState(pid_t pid) {
          ReadWholeFile(directory + "wchan") + ", system call " + syscall;
 }
 
+// Where in its code a live process waits, as gdb shows it, if gdb is there.
+std::string UserStack(pid_t pid) {
+  const std::string command = "timeout 60 gdb -nx -batch -p " + std::to_string(pid) +
+                              " -ex 'thread apply all bt' 2>/dev/null | grep '^#'";
+  std::string stack;
+  if (FILE* gdb = popen(command.c_str(), "r")) {
+    char line[512];
+    while (std::fgets(line, sizeof line, gdb) != nullptr) stack += line;
+    pclose(gdb);
+  }
+  return stack.empty() ? "" : "; its stack:\n" + stack;
+}
+
 }  // namespace
 
 TerminalSession::TerminalSession(const std::string& program, SessionOptions options)
@@ -328,7 +341,7 @@ std::string TerminalSession::Diagnosis() {
   }
   Pump(20);
   if (!ended_) {
-    fate = ProcessState(program_);
+    fate = ProcessState(program_) + UserStack(program_);
   } else if (WIFEXITED(endStatus_)) {
     fate = "exited with " + std::to_string(WEXITSTATUS(endStatus_));
   } else {
