@@ -1,4 +1,5 @@
-// matrows as a user sees it, with the clock frozen from outside the program.
+// matrows as a user sees it: under the real clock, and with its wall clock
+// frozen from outside the program.
 #include <gmp.h>
 #include <gtest/gtest.h>
 #include <time.h>
