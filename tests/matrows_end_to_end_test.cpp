@@ -144,34 +144,33 @@ TEST(MatrowsEndToEnd, AtMidnightShowsTheFourteenListedLines) {
   EXPECT_EQ(session.UnreadInput(), "");
 }
 
-constexpr long kNanosecondsPerHundredth = 10'000'000;
+// The wall clock now, in hundredths of a second since the epoch, cut, not rounded.
+long long HundredthsNow() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec * 100LL + now.tv_nsec / 10'000'000;
+}
 
-// The time of day in UTC at an instant, its hundredths cut, not rounded.
-TimeOfDay TimeOfDayAt(const timespec& instant) {
-  constexpr long long kSecondsPerDay = 86400;
-  const auto second = static_cast<unsigned>(instant.tv_sec % kSecondsPerDay);
-  return {second / 3600, second / 60 % 60, second % 60,
-          static_cast<unsigned>(instant.tv_nsec / kNanosecondsPerHundredth)};
+// The time of day in UTC at a hundredth since the epoch.
+TimeOfDay TimeOfDayAt(long long hundredth) {
+  constexpr long long kHundredthsPerDay = 8'640'000;
+  const auto today = static_cast<unsigned>(hundredth % kHundredthsPerDay);
+  const unsigned second = today / 100;
+  return {second / 3600, second / 60 % 60, second % 60, today % 100};
 }
 
 TEST(MatrowsEndToEnd, UnderTheRealClockShowsTheMatrixOfAMomentOfItsRun) {
   SessionOptions options;
   options.environment = {"TZ=UTC"};
-  timespec before{}, after{};
-  clock_gettime(CLOCK_REALTIME, &before);
+  const long long first = HundredthsNow();
   TerminalSession session(MATROWS_PATH, options);
   ASSERT_TRUE(session.WaitForText("index min: ")) << session.Diagnosis();
-  clock_gettime(CLOCK_REALTIME, &after);
+  const long long last = HundredthsNow();
   const std::vector<std::string> screen = session.Screen();
-  // Each hundredth from the one the run started in to the one it showed its last line in.
+  // Some hundredth from the one the run started in to the one it showed its last line in.
   bool matched = false;
-  for (timespec t{before.tv_sec,
-                  before.tv_nsec / kNanosecondsPerHundredth * kNanosecondsPerHundredth};
-       !matched &&
-       (t.tv_sec < after.tv_sec || (t.tv_sec == after.tv_sec && t.tv_nsec <= after.tv_nsec));) {
-    matched = screen == Screen(ExpectedLines(TimeOfDayAt(t)));
-    t.tv_nsec += kNanosecondsPerHundredth;
-    if (t.tv_nsec == 100 * kNanosecondsPerHundredth) t = {t.tv_sec + 1, 0};
+  for (long long h = first; h <= last && !matched; ++h) {
+    matched = screen == Screen(ExpectedLines(TimeOfDayAt(h)));
   }
   EXPECT_TRUE(matched) << "no hundredth between the start and the last line gives this screen:\n"
                        << testing::PrintToString(screen);
