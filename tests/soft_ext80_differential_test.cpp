@@ -309,21 +309,38 @@ class OperandGenerator {
   }
 
   // Products of odd numbers whose lengths add up to 65 or 66 bits are ties;
-  // exponents aim at the overflow and underflow thresholds.
+  // products just below a power of two round across it, which at the
+  // underflow threshold decides tininess; exponents aim at the overflow and
+  // underflow thresholds.
   std::pair<Ext80Bits, Ext80Bits> ForMultiplication() {
     if (OneIn(4)) return {Any(), Any()};
     std::uint64_t aSignificand, bSignificand;
-    if (OneIn(2)) {
-      const int aLength = Uniform(2, 64);
-      const int bLength = std::min(64, 65 + Uniform(0, 1) - aLength);
-      aSignificand = OddOfLength(aLength) << (64 - aLength);
-      bSignificand = OddOfLength(bLength) << (64 - bLength);
-    } else {
-      aSignificand = kIntegerBit | Significand();
-      bSignificand = kIntegerBit | Significand();
+    int resultExponent = ResultExponent();
+    switch (Uniform(0, 2)) {
+      case 0: {
+        const int aLength = Uniform(2, 64);
+        const int bLength = std::min(64, 65 + Uniform(0, 1) - aLength);
+        aSignificand = OddOfLength(aLength) << (64 - aLength);
+        bSignificand = OddOfLength(bLength) << (64 - bLength);
+        break;
+      }
+      case 1: {
+        // (2^63 + k)(2^64 − 2k + j) = 2^127 + 2^63·j − 2k² + jk: j = −1 just
+        // below the tie under 2^127, j = 0 just above it.
+        const std::uint64_t k = 1 + (random_() >> Uniform(33, 63));
+        aSignificand = kIntegerBit + k;
+        bSignificand = 0 - 2 * k + static_cast<std::uint64_t>(Uniform(-2, 1));
+        if (OneIn(2)) std::swap(aSignificand, bSignificand);
+        if (OneIn(2)) resultExponent = Uniform(-1, 1);
+        break;
+      }
+      default:
+        aSignificand = kIntegerBit | Significand();
+        bSignificand = kIntegerBit | Significand();
+        break;
     }
     const int aExponent = NormalExponent();
-    const int bExponent = ResultExponent() - aExponent + kBias;
+    const int bExponent = resultExponent - aExponent + kBias;
     return {FiniteWithSign(OneIn(2), aExponent, aSignificand),
             FiniteWithSign(OneIn(2), bExponent, bSignificand)};
   }
