@@ -5,7 +5,6 @@
 #include <bit>
 #include <cstdint>
 
-
 namespace console {
 namespace {
 
@@ -26,7 +25,7 @@ constexpr int kLargestFactorExponent = 4096;
 
 Ext80 PowerOfTen(int exponent) {  // 0 <= exponent <= 4096
   if (exponent < decimal::kTabledPowerCount)
-    return decimal::kPowersOfTen[exponent];  // the same values
+    return decimal::kPowersOfTen[exponent];           // the same values
   Ext80 power = decimal::kPowersOfTen[exponent & 7];  // 10^0..10^7, exact
   int high = exponent >> 3;
   for (int k = 0; high != 0; ++k, high >>= 1) {

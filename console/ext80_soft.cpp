@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <limits>
 
 #include "arithmetic.h"
 #include "ext80.h"
@@ -24,7 +25,9 @@ double NearestDouble(Ext80Bits bits) {
   const int leadingZeros = std::countl_zero(bits.significand);
   const std::uint64_t significand = bits.significand << leadingZeros;
   const int exponent = SignificandScaleOf(bits) + 63 - leadingZeros;  // of the leading bit
-  if (exponent > 1023) return IsNegative(bits) ? -HUGE_VAL : HUGE_VAL;
+  if (exponent > 1023)
+    return IsNegative(bits) ? -std::numeric_limits<double>::infinity()
+                            : std::numeric_limits<double>::infinity();
   // Bits kept: 53, fewer below 2^-1022, none below 2^-1075.
   const int kept = exponent >= -1022 ? 53 : 53 - (-1022 - exponent);
   if (kept <= 0) {
@@ -82,7 +85,8 @@ Ext80::operator double() const {
     case Ext80Class::kZero:
       return IsNegative(bits) ? -0.0 : 0.0;
     case Ext80Class::kInfinity:
-      return IsNegative(bits) ? -HUGE_VAL : HUGE_VAL;
+      return IsNegative(bits) ? -std::numeric_limits<double>::infinity()
+                              : std::numeric_limits<double>::infinity();
     case Ext80Class::kNaN:
     case Ext80Class::kUnsupported:
       return __builtin_nan("");

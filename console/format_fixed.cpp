@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "decimal.h"
 #include "arithmetic.h"
+#include "decimal.h"
 #include "ext80_bits.h"
 
 namespace console {
@@ -55,8 +55,8 @@ void LeadingDigits(Ext80 magnitude, Ext80Bits bits, Digits& digits) {
   digits.exponent = digits.exactExponent = 0;
   if (bits.significand == 0) return;  // zero: no digits
   digits.exactExponent = digits.exponent = DecimalExponent(bits);
-  std::int64_t scaled =
-      arithmetic::RoundToInt64(ScaleByPowerOfTen(magnitude, kSignificantDigits - 1 - digits.exponent));
+  std::int64_t scaled = arithmetic::RoundToInt64(
+      ScaleByPowerOfTen(magnitude, kSignificantDigits - 1 - digits.exponent));
   // The scaled value lies in [10^17, 10^18] but for an error of a few units
   // of its last place; the clamp keeps the digits whole all the same.
   const auto lowest = static_cast<std::int64_t>(kTenToThe17);

@@ -30,9 +30,9 @@ Ext80 LoadReal48(Real48 r) {
                                  (std::uint64_t{r.words[1]} << 8) |
                                  (std::uint64_t{r.words[2] & 0x7FFFu} << 24);
   const std::uint64_t significand = (kSignificandLimit >> 1 | fraction) << (63 - kFractionBits);
-  return Ext80::FromBits(MakeExt80Bits((r.words[2] & 0x8000) != 0,
-                                     static_cast<int>(exponent) - kReal48Bias + kExt80ExponentBias,
-                                     significand));
+  return Ext80::FromBits(
+      MakeExt80Bits((r.words[2] & 0x8000) != 0,
+                    static_cast<int>(exponent) - kReal48Bias + kExt80ExponentBias, significand));
 }
 
 Real48Rounding RoundToReal48(Ext80 x) {

@@ -90,20 +90,40 @@ class Ext80 {
   friend bool operator>(Ext80 a, Ext80 b);
   friend bool operator>=(Ext80 a, Ext80 b);
   constexpr Ext80 operator-() const {
-    return FromBits({bits_.significand, static_cast<std::uint16_t>(bits_.signAndExponent ^
-                                                                   kExt80SignBit)});
+    return FromBits(
+        {bits_.significand, static_cast<std::uint16_t>(bits_.signAndExponent ^ kExt80SignBit)});
   }
 #else
-  friend Ext80 operator+(Ext80 a, Ext80 b) { return Native(a.value_ + b.value_); }
-  friend Ext80 operator-(Ext80 a, Ext80 b) { return Native(a.value_ - b.value_); }
-  friend Ext80 operator*(Ext80 a, Ext80 b) { return Native(a.value_ * b.value_); }
-  friend Ext80 operator/(Ext80 a, Ext80 b) { return Native(a.value_ / b.value_); }
-  friend bool operator==(Ext80 a, Ext80 b) { return a.value_ == b.value_; }
-  friend bool operator<(Ext80 a, Ext80 b) { return a.value_ < b.value_; }
-  friend bool operator<=(Ext80 a, Ext80 b) { return a.value_ <= b.value_; }
-  friend bool operator>(Ext80 a, Ext80 b) { return a.value_ > b.value_; }
-  friend bool operator>=(Ext80 a, Ext80 b) { return a.value_ >= b.value_; }
-  constexpr Ext80 operator-() const { return Native(-value_); }
+  friend Ext80 operator+(Ext80 a, Ext80 b) {
+    return Native(a.value_ + b.value_);
+  }
+  friend Ext80 operator-(Ext80 a, Ext80 b) {
+    return Native(a.value_ - b.value_);
+  }
+  friend Ext80 operator*(Ext80 a, Ext80 b) {
+    return Native(a.value_ * b.value_);
+  }
+  friend Ext80 operator/(Ext80 a, Ext80 b) {
+    return Native(a.value_ / b.value_);
+  }
+  friend bool operator==(Ext80 a, Ext80 b) {
+    return a.value_ == b.value_;
+  }
+  friend bool operator<(Ext80 a, Ext80 b) {
+    return a.value_ < b.value_;
+  }
+  friend bool operator<=(Ext80 a, Ext80 b) {
+    return a.value_ <= b.value_;
+  }
+  friend bool operator>(Ext80 a, Ext80 b) {
+    return a.value_ > b.value_;
+  }
+  friend bool operator>=(Ext80 a, Ext80 b) {
+    return a.value_ >= b.value_;
+  }
+  constexpr Ext80 operator-() const {
+    return Native(-value_);
+  }
 
   // The x87 value itself, for the native back end's own code and its tests.
   static constexpr Ext80 Native(long double value) {
@@ -111,14 +131,26 @@ class Ext80 {
     x.value_ = value;
     return x;
   }
-  constexpr long double NativeValue() const { return value_; }
+  constexpr long double NativeValue() const {
+    return value_;
+  }
 #endif
 
-  friend bool operator!=(Ext80 a, Ext80 b) { return !(a == b); }
-  Ext80& operator+=(Ext80 b) { return *this = *this + b; }
-  Ext80& operator-=(Ext80 b) { return *this = *this - b; }
-  Ext80& operator*=(Ext80 b) { return *this = *this * b; }
-  Ext80& operator/=(Ext80 b) { return *this = *this / b; }
+  friend bool operator!=(Ext80 a, Ext80 b) {
+    return !(a == b);
+  }
+  Ext80& operator+=(Ext80 b) {
+    return *this = *this + b;
+  }
+  Ext80& operator-=(Ext80 b) {
+    return *this = *this - b;
+  }
+  Ext80& operator*=(Ext80 b) {
+    return *this = *this * b;
+  }
+  Ext80& operator/=(Ext80 b) {
+    return *this = *this / b;
+  }
 
  private:
   template <Ext80Integer T>
