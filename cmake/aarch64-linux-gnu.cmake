@@ -10,10 +10,11 @@ set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 
-# The static build: a dynamic qemu would offer the test's preloaded arm64
-# library to the host's own loader, which complains on the terminal. Without
-# -L: the target's loader and C library come from multiarch, at their usual
-# places, and qemu 7.2 given -L hangs in every fork() child.
+# qemu's static build first: a dynamic one would hand the arm64 library that
+# a test preloads (LD_PRELOAD) to the host's own loader, which complains on
+# the terminal under test. No -L: the target's loader and C library come from
+# multiarch at their usual places, and qemu 7.2 given -L hangs in every
+# fork() child.
 find_program(CONSOLE_AARCH64_EMULATOR NAMES qemu-aarch64-static qemu-aarch64
   NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CONSOLE_AARCH64_EMULATOR})
