@@ -1,6 +1,7 @@
 // piecewise: reads a real x and prints f(x), a function of three cases.
 #include "piecewise.h"
 
+#include "command_line.h"
 #include "console.h"
 #include "input.h"
 
@@ -36,8 +37,18 @@ void EvaluateF() {
 }  // namespace piecewise
 
 #ifndef PIECEWISE_ROUTINES_ONLY
-int main() {
+constexpr char kUsage[] =
+    "Clears the terminal, asks for a real x and prints f(x): arctan(1/(x - 1))\n"
+    "below 1, ln(8x^2 + x + 3) at 1, |cos((x - 3)^2/(x^2 + 10))| above 1.\n"
+    "Then it waits for one key.\n"
+    "\n"
+    "Keys at the prompt: Enter ends the line; Backspace or Ctrl+S rubs out one\n"
+    "character, Esc or Ctrl+A the whole line; Ctrl+D re-types one character of\n"
+    "the previous line, Ctrl+F the rest of it. Ctrl+C ends the program at once.\n";
+
+int main(int argc, char** argv) {
   using namespace piecewise;
+  HandleCommandLine(argc, argv, "piecewise", kUsage);
   ConsoleStart();
   ClearScreen();
 
@@ -48,8 +59,9 @@ int main() {
   CheckIo();
 
   // One read statement: an overflow of the store and a malformed number end
-  // the run at the same place.
-  constexpr Place kReadStatement = PlaceOfLine(__LINE__);
+  // the run at the same place. It is the statement's line in the first
+  // release, fixed so that error lines stay the same as lines above change.
+  constexpr Place kReadStatement = PlaceOfLine(0x34);
   x = StoreReal48(ReadNumber(), kReadStatement);
   SkipRestOfLine();
   CheckIo(kReadStatement);
