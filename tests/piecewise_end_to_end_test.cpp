@@ -13,7 +13,7 @@ using harness::ExpectSettingsRestored;
 using harness::SessionOptions;
 using harness::TerminalSession;
 
-// The read statement's place: its line in the program's source, in hexadecimal.
+// The read statement's place, fixed in the program: the same in every build.
 constexpr char kReadStatementPlace[] = "0000:0034";
 
 TEST(PiecewiseEndToEnd, TypedLinesAndThePrintedF) {
