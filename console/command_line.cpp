@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <initializer_list>
@@ -74,9 +75,11 @@ bool WriteAll(int fd, std::initializer_list<std::string_view> pieces) {
 
 // An argument after "--": the option's name or an abbreviation of it, and
 // perhaps "=" and a value, which neither option takes.
+// (No substr here: its exception would bring much of the C++ library in.)
 [[noreturn]] void TakeLongOption(std::string_view argument, const Program& program) {
-  const std::string_view text = argument.substr(2);
-  const std::string_view name = text.substr(0, text.find('='));
+  std::string_view text = argument;
+  text.remove_prefix(2);
+  const std::string_view name(text.data(), std::min(text.find('='), text.size()));
   for (const LongOption& option : kLongOptions) {
     if (name.empty() || !option.name.starts_with(name)) continue;
     if (name.size() < text.size()) {
@@ -110,7 +113,7 @@ void HandleCommandLine(int argc, const char* const* argv, std::string_view progr
     } else if (argument[1] == '-') {
       TakeLongOption(argument, program);
     } else {
-      Refuse(program, {"invalid option -- '", argument.substr(1, 1), "'"});
+      Refuse(program, {"invalid option -- '", std::string_view(&argument[1], 1), "'"});
     }
   }
   if (hasOperand) Refuse(program, {"extra operand '", firstOperand, "'"});
