@@ -17,7 +17,8 @@ constexpr Ext80 kLargePowers[10] = {1e8L,   1e16L,  1e32L,   1e64L,   1e128L,
 constexpr int kLargestFactorExponent = 4096;
 
 Ext80 PowerOfTen(int exponent) {  // 0 <= exponent <= 4096
-  if (exponent < decimal::kTabledPowers) return decimal::kTablePowers[exponent];  // the same values
+  if (exponent < decimal::kTabledPowerCount)
+    return decimal::kPowersOfTen[exponent];  // the same values
   Ext80 power = kSmallPowers[exponent & 7];
   int high = exponent >> 3;
   for (int k = 0; high != 0; ++k, high >>= 1) {

@@ -6,8 +6,8 @@
 #include <bit>
 #include <cstdint>
 
-#include "real48.h"
-#include "x87.h"
+#include "ext80.h"
+#include "ext80_bits.h"
 
 namespace console {
 namespace decimal {
@@ -15,8 +15,8 @@ namespace decimal {
 // 10^0..10^31, each correctly rounded: the same values the factors 10^0..10^7,
 // 10^8 and 10^16 multiply out to, since up to 10^27 every product is exact
 // and above it only the last multiplication rounds.
-inline constexpr int kTabledPowers = 32;
-inline constexpr Ext80 kTablePowers[kTabledPowers] = {
+inline constexpr int kTabledPowerCount = 32;
+inline constexpr Ext80 kPowersOfTen[kTabledPowerCount] = {
     1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L,
     1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L,
     1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L, 1e28L, 1e29L, 1e30L, 1e31L};
@@ -71,22 +71,21 @@ inline bool AtLeastSmallPowerOfTen(std::uint64_t significand, int binaryExponent
 // factors 10^0..10^7 and the correctly rounded 10^8, 10^16, …, 10^4096; a
 // magnitude above 4096 is first brought down by a factor 10^4096.
 inline Ext80 ScaleByPowerOfTen(Ext80 value, int exponent) {
-  if (exponent >= 0 && exponent < decimal::kTabledPowers) {
-    return value * decimal::kTablePowers[exponent];
+  if (exponent >= 0 && exponent < decimal::kTabledPowerCount) {
+    return value * decimal::kPowersOfTen[exponent];
   }
-  if (exponent < 0 && exponent > -decimal::kTabledPowers) {
-    return value / decimal::kTablePowers[-exponent];
+  if (exponent < 0 && exponent > -decimal::kTabledPowerCount) {
+    return value / decimal::kPowersOfTen[-exponent];
   }
   return decimal::ScaleByLargePowerOfTen(value, exponent);
 }
 
 // E with 10^E <= magnitude < 10^(E+1), decided exactly, from the fields of a
 // finite, positive value.
-inline int DecimalExponent(const x87::Fields& fields) {
-  // value = significand × 2^binaryExponent, denormals included.
-  const int binaryExponent =
-      (fields.biasedExponent == 0 ? 1 : fields.biasedExponent) - x87::kExponentBias - 63;
-  const int floorLog2 = binaryExponent + 63 - std::countl_zero(fields.significand);
+inline int DecimalExponent(Ext80Bits bits) {
+  // value = significand × 2^binaryExponent, subnormals included.
+  const int binaryExponent = SignificandScaleOf(bits);
+  const int floorLog2 = binaryExponent + 63 - std::countl_zero(bits.significand);
   // log10 lies in [floorLog2, floorLog2 + 1) × log10(2): the estimate
   // floor(floorLog2 × log10(2)) is E or E - 1. log10(2) × 2^48 in integers is
   // exact enough: no multiple of log10(2) in range comes within 10^-5 of a
@@ -96,13 +95,9 @@ inline int DecimalExponent(const x87::Fields& fields) {
   const int next = estimate + 1;
   const bool atLeastNext =
       (next >= -decimal::kLargestFitPowerOfFive && next <= decimal::kLargestFitPowerOfFive)
-          ? decimal::AtLeastSmallPowerOfTen(fields.significand, binaryExponent, next)
-          : decimal::AtLeastLargePowerOfTen(fields.significand, binaryExponent, next);
+          ? decimal::AtLeastSmallPowerOfTen(bits.significand, binaryExponent, next)
+          : decimal::AtLeastLargePowerOfTen(bits.significand, binaryExponent, next);
   return atLeastNext ? next : estimate;
-}
-
-inline int DecimalExponent(Ext80 magnitude) {
-  return DecimalExponent(x87::FieldsOf(magnitude));
 }
 
 }  // namespace console

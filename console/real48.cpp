@@ -2,7 +2,8 @@
 
 #include <bit>
 
-#include "console.h"
+#include "ext80_bits.h"
+#include "failure.h"
 #include "x87.h"
 
 namespace console {
@@ -29,34 +30,32 @@ Ext80 LoadReal48(Real48 r) {
                                  (std::uint64_t{r.words[1]} << 8) |
                                  (std::uint64_t{r.words[2] & 0x7FFFu} << 24);
   const std::uint64_t significand = (kSignificandLimit >> 1 | fraction) << (63 - kFractionBits);
-  return x87::Ext80FromFields(
-      {significand, static_cast<std::uint16_t>(exponent - kReal48Bias + x87::kExponentBias),
-       (r.words[2] & 0x8000) != 0});
+  return x87::FromBits(MakeExt80Bits((r.words[2] & 0x8000) != 0,
+                                     static_cast<int>(exponent) - kReal48Bias + kExt80ExponentBias,
+                                     significand));
 }
 
 Real48Rounding RoundToReal48(Ext80 x) {
-  x87::Fields fields = x87::FieldsOf(x);
-  if (fields.biasedExponent == 0x7FFF) return {kReal48Zero, true};
-  if (fields.significand == 0) return {kReal48Zero, false};
-  // Denormals and the unnormal encodings are far below 2^-128; normalising
-  // them keeps the exponent arithmetic below honest all the same.
-  int binaryExponent =
-      (fields.biasedExponent == 0 ? 1 : fields.biasedExponent) - x87::kExponentBias;
-  const int leadingZeros = std::countl_zero(fields.significand);
-  fields.significand <<= leadingZeros;
-  binaryExponent -= leadingZeros;
+  const Ext80Bits bits = x87::BitsOf(x);
+  if (!IsFinite(bits)) return {kReal48Zero, true};
+  if (bits.significand == 0) return {kReal48Zero, false};
+  // Subnormals lie far below 2^-128; normalising them keeps the exponent
+  // arithmetic below honest all the same.
+  const int leadingZeros = std::countl_zero(bits.significand);
+  const std::uint64_t significand = bits.significand << leadingZeros;
+  const int binaryExponent = SignificandScaleOf(bits) + 63 - leadingZeros;
 
   int biased = binaryExponent + kReal48Bias;
   if (biased <= 0) return {kReal48Zero, false};
   constexpr int kDroppedBits = 63 - kFractionBits;
-  std::uint64_t kept = fields.significand >> kDroppedBits;
-  kept += (fields.significand >> (kDroppedBits - 1)) & 1;  // ties away from zero
+  std::uint64_t kept = significand >> kDroppedBits;
+  kept += (significand >> (kDroppedBits - 1)) & 1;  // ties away from zero
   if (kept == kSignificandLimit) {
     kept >>= 1;
     ++biased;
   }
   if (biased > 255) return {kReal48Zero, true};
-  return {PackReal48(fields.negative, static_cast<unsigned>(biased), kept & kFractionMask), false};
+  return {PackReal48(IsNegative(bits), static_cast<unsigned>(biased), kept & kFractionMask), false};
 }
 
 Real48 StoreReal48(Ext80 x, Place place) {

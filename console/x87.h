@@ -1,31 +1,36 @@
 // Private: direct access to the x87 unit that carries Ext80 arithmetic.
+// Every asm here that reads or writes the unit's state is volatile and
+// clobbers memory; where the order against arithmetic matters, the value
+// itself passes through the asm, so the compiler cannot move one across the
+// other.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
-#include "real48.h"
+#include "ext80.h"
+#include "ext80_bits.h"
 
 namespace console::x87 {
 
-// The x87 status word's exception flags. All Ext80 arithmetic, the three
-// functions included, runs on the x87, so its flags alone tell the faults.
-inline constexpr std::uint16_t kInvalid = 0x01;
-inline constexpr std::uint16_t kZeroDivide = 0x04;
-inline constexpr std::uint16_t kOverflow = 0x08;
-inline constexpr std::uint16_t kFaults = kInvalid | kZeroDivide | kOverflow;
+// The x87 status word's exception flags, in the same positions as the
+// arithmetic's condition flags.
+inline constexpr std::uint16_t kInvalid = kFlagInvalid;
+inline constexpr std::uint16_t kZeroDivide = kFlagZeroDivide;
+inline constexpr std::uint16_t kOverflow = kFlagOverflow;
+inline constexpr std::uint16_t kFaults = kFlagFaults;
 
 // All exceptions masked (faults are detected from the flags), 64-bit
 // precision, round to nearest even.
 inline constexpr std::uint16_t kWorkingControlWord = 0x037F;
 
 inline void LoadControlWord(std::uint16_t control) {
-  __asm__ volatile("fldcw %0" : : "m"(control));
+  __asm__ volatile("fldcw %0" : : "m"(control) : "memory");
 }
 
 inline std::uint16_t StatusWord() {
   std::uint16_t status;
-  __asm__ volatile("fnstsw %0" : "=am"(status));
+  __asm__ volatile("fnstsw %0" : "=am"(status) : : "memory");
   return status;
 }
 
@@ -33,18 +38,27 @@ inline std::uint16_t RaisedFaults() {
   return StatusWord() & kFaults;
 }
 
-inline void ClearExceptions() {
-  __asm__ volatile("fnclex");
+// The fault flags, read before any arithmetic on `operand`: what is computed
+// from it afterwards cannot be moved ahead of the read.
+inline std::uint16_t RaisedFaultsBefore(Ext80& operand) {
+  std::uint16_t status;
+  __asm__ volatile("fnstsw %0" : "=am"(status), "+t"(operand) : : "memory");
+  return status & kFaults;
 }
 
-// Sets the fault flags to exactly `faults`, leaving the other flags alone.
-inline void SetFaults(std::uint16_t faults) {
+inline void ClearExceptions() {
+  __asm__ volatile("fnclex" : : : "memory");
+}
+
+// Sets the fault flags to exactly `faults` once `result` has been computed,
+// leaving the other flags alone.
+inline void SetFaultsAfter(std::uint16_t faults, Ext80& result) {
   struct Environment {
     std::uint32_t control, status, tags, rest[4];
   } environment;
-  __asm__ volatile("fnstenv %0" : "=m"(environment));
+  __asm__ volatile("fnstenv %0" : "=m"(environment), "+t"(result) : : "memory");
   environment.status = (environment.status & ~std::uint32_t{kFaults}) | faults;
-  __asm__ volatile("fldenv %0" : : "m"(environment));
+  __asm__ volatile("fldenv %1" : "+t"(result) : "m"(environment) : "memory");
 }
 
 // The three functions, as the x87 computes them.
@@ -89,7 +103,7 @@ inline Ext80 NaturalLogarithm(Ext80 x) {
 // 0/0: the invalid operation, raised on purpose, and its NaN.
 inline Ext80 InvalidOperation() {
   Ext80 result;
-  __asm__ volatile("fldz\n\tfdiv %%st(0), %%st(0)" : "=t"(result));
+  __asm__ volatile("fldz\n\tfdiv %%st(0), %%st(0)" : "=t"(result) : : "memory");
   return result;
 }
 
@@ -101,36 +115,23 @@ inline std::int64_t RoundToInt64(Ext80 x) {
   return result;
 }
 
-// The fields of an Ext80 as stored in memory.
-struct Fields {
-  std::uint64_t significand;  // explicit integer bit at bit 63
-  std::uint16_t biasedExponent;
-  bool negative;
-};
-
-inline Fields FieldsOf(Ext80 x) {
+// The bit pattern of an Ext80 as stored in memory, and back.
+inline Ext80Bits BitsOf(Ext80 x) {
   unsigned char bytes[sizeof(Ext80)];
   std::memcpy(bytes, &x, sizeof bytes);
-  Fields fields;
-  std::memcpy(&fields.significand, bytes, 8);
-  std::uint16_t signAndExponent;
-  std::memcpy(&signAndExponent, bytes + 8, 2);
-  fields.biasedExponent = signAndExponent & 0x7FFF;
-  fields.negative = (signAndExponent & 0x8000) != 0;
-  return fields;
+  Ext80Bits bits;
+  std::memcpy(&bits.significand, bytes, 8);
+  std::memcpy(&bits.signAndExponent, bytes + 8, 2);
+  return bits;
 }
 
-inline Ext80 Ext80FromFields(Fields fields) {
+inline Ext80 FromBits(Ext80Bits bits) {
   unsigned char bytes[sizeof(Ext80)] = {};
-  std::memcpy(bytes, &fields.significand, 8);
-  const std::uint16_t signAndExponent =
-      static_cast<std::uint16_t>(fields.biasedExponent | (fields.negative ? 0x8000 : 0));
-  std::memcpy(bytes + 8, &signAndExponent, 2);
+  std::memcpy(bytes, &bits.significand, 8);
+  std::memcpy(bytes + 8, &bits.signAndExponent, 2);
   Ext80 x;
   std::memcpy(&x, bytes, sizeof x);
   return x;
 }
-
-inline constexpr int kExponentBias = 16383;
 
 }  // namespace console::x87

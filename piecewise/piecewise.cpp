@@ -12,8 +12,7 @@ namespace piecewise {
 Real48 x;
 Real48 f;
 
-// The cases, in Ext80 with x loaded exactly; the comparisons are against the
-// exact constant 1.
+// The cases, in Ext80 with x loaded exactly, compared with the exact 1.
 void EvaluateF() {
   if (LoadReal48(x) < 1) {
     const Ext80 d = LoadReal48(x) - 1;
@@ -37,15 +36,6 @@ void EvaluateF() {
 }  // namespace piecewise
 
 #ifndef PIECEWISE_ROUTINES_ONLY
-constexpr char kUsage[] =
-    "Clears the terminal, asks for a real x and prints f(x): arctan(1/(x - 1))\n"
-    "below 1, ln(8x^2 + x + 3) at 1, |cos((x - 3)^2/(x^2 + 10))| above 1.\n"
-    "Then it waits for one key.\n"
-    "\n"
-    "Keys at the prompt: Enter ends the line; Backspace or Ctrl+S rubs out one\n"
-    "character, Esc or Ctrl+A the whole line; Ctrl+D re-types one character of\n"
-    "the previous line, Ctrl+F the rest of it. Ctrl+C ends the program at once.\n";
-
 int main(int argc, char** argv) {
   using namespace piecewise;
   HandleCommandLine(argc, argv, "piecewise", kUsage);
@@ -58,10 +48,8 @@ int main(int argc, char** argv) {
   WriteText("x = ");
   CheckIo();
 
-  // One read statement: an overflow of the store and a malformed number end
-  // the run at the same place. It is the statement's line in the first
-  // release, fixed so that error lines stay the same as lines above change.
-  constexpr Place kReadStatement = PlaceOfLine(0x34);
+  // The read statement: this line is the place users see in its error lines.
+  constexpr Place kReadStatement = PlaceOfLine(__LINE__);
   x = StoreReal48(ReadNumber(), kReadStatement);
   SkipRestOfLine();
   CheckIo(kReadStatement);
@@ -76,4 +64,14 @@ int main(int argc, char** argv) {
   WaitKey();
   EndProgram(0);
 }
+
+const char piecewise::kUsage[] =
+    "Clears the terminal, asks for a real x and prints f(x): arctan(1/(x - 1))\n"
+    "below 1, ln(8x^2 + x + 3) at 1, |cos((x - 3)^2/(x^2 + 10))| above 1.\n"
+    "Then it waits for one key.\n"
+    "\n"
+    "Keys at the prompt: Enter ends the line; Backspace or Ctrl+S rubs out one\n"
+    "character, Esc or Ctrl+A the whole line; Ctrl+D re-types one character of\n"
+    "the previous line, Ctrl+F the rest of it. Ctrl+C ends the program at once.\n";
+
 #endif

@@ -13,8 +13,8 @@ using harness::ExpectSettingsRestored;
 using harness::SessionOptions;
 using harness::TerminalSession;
 
-// The read statement's place, fixed in the program: the same in every build.
-constexpr char kReadStatementPlace[] = "0000:0034";
+// The read statement's place: its line in the program's source, in hexadecimal.
+constexpr char kReadStatementPlace[] = PIECEWISE_READ_PLACE;  // the read statement's line
 
 TEST(PiecewiseEndToEnd, TypedLinesAndThePrintedF) {
   const struct {
