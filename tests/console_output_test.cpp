@@ -1,11 +1,13 @@
 // The bytes the console writes for each statement, on a scripted terminal.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "console.h"
 #include "scripted_terminal.h"
+#include "standard_output_alone.h"
 
 namespace {
 
@@ -129,20 +131,57 @@ TEST(ErrorLine, CodeInThreeDigitsAndPlaceInUpperCaseHexadecimal) {
             "Runtime error 005 at ABCD:EF01.\r\n");
 }
 
-TEST(ErrorLine, PlaceIsTheLineOfTheStatement) {
-  const console::Place place = console::PlaceOfLine(__LINE__);
-  EXPECT_EQ(place.offset, __LINE__ - 1);
-  EXPECT_EQ(place.segment, 0);
+// A pending input error ends the run at CheckIo, with its code: standard
+// output holds the error line alone, its place the statement's (by default
+// the line of the call), whatever the statement wrote on the console.
+struct FailingStatement {
+  unsigned line;  // taken on the line of the call itself
+  void (*statement)();
+};
+
+void RunFailingStatement(const FailingStatement& failing) {
+  scripted::SetKeys("");
+  scripted::StartConsole();
+  harness::ShowStandardOutputAlone();
+  failing.statement();
 }
 
 TEST(FailRun, WritesTheLineOnStandardOutputAndExitsWithTheCode) {
+  const FailingStatement statements[] = {
+      {__LINE__,
+       [] {
+         console::RaiseIoError(106);
+         console::CheckIo();
+       }},
+      {__LINE__,
+       [] {
+         console::WriteText("x = ");
+         console::RaiseIoError(106);
+         console::CheckIo();
+       }},
+  };
+  for (const FailingStatement& failing : statements) {
+    SCOPED_TRACE(failing.line);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "Runtime error 106 at 0000:%04X.\r\n", failing.line);
+    EXPECT_EXIT(RunFailingStatement(failing), testing::ExitedWithCode(106),
+                testing::Eq(std::string(expected)));
+  }
+}
+
+// Ctrl+Break requested while a statement writes: the run ends at that write,
+// after its text, with ^C and exit code 255.
+TEST(ConsoleBreak, RequestedBeforeAWriteEndsTheRunAfterItsText) {
   EXPECT_EXIT(
       {
+        scripted::SetKeys("");
         scripted::StartConsole();
-        console::RaiseIoError(106);
-        console::CheckIo(console::Place{0, 0x42});
+        scripted::TranscribeToStandardError();
+        console::platform::RequestBreak();
+        console::WriteText("abc");
+        console::EndLine();
       },
-      testing::ExitedWithCode(106), "");
+      testing::ExitedWithCode(255), testing::Eq("abc^C\r\n"));
 }
 
 class KeyWait : public testing::Test {
@@ -179,14 +218,16 @@ TEST_F(KeyWait, PendingTextIsShownBeforeTheWait) {
   EXPECT_EQ(scripted::TakeWrites(), Writes{"prompt"});
 }
 
-TEST(KeyWaitBreak, CtrlCEndsTheRunWithCaretCAndExitCode255) {
+TEST(KeyWaitBreak, CtrlCEndsTheRunWithCaretCAndExitCode255AndDiscardsTheKeysAfterIt) {
   EXPECT_EXIT(
       {
-        scripted::SetKeys("\x03");
+        scripted::SetKeys("\x03typed after");
         scripted::StartConsole();
+        scripted::TranscribeToStandardError();
+        console::WriteText("prompt");
         console::WaitKey();
       },
-      testing::ExitedWithCode(255), "");
+      testing::ExitedWithCode(255), testing::Eq("prompt<discarded \"typed after\">^C\r\n"));
 }
 
 }  // namespace

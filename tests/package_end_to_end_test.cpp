@@ -1,4 +1,4 @@
-// The Debian package as a user gets it: built by CPack, its contents listed,
+// The Debian package as a user gets it: built by CPack, its contents read,
 // unpacked, and the unpacked loopsum run in a real terminal.
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,5 +1,7 @@
 #include "scripted_terminal.h"
 
+#include <unistd.h>
+
 #include "console.h"
 #include "input.h"
 
@@ -10,6 +12,16 @@ std::string keys;
 std::size_t keyPosition = 0;
 std::vector<std::size_t> pauses;  // positions where a timed read times out once
 std::vector<std::string> writes;
+bool transcribing = false;
+
+void WriteToStandardError(const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(STDERR_FILENO, text.data() + done, text.size() - done);
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
 
 int ReadScriptedByte(int timeoutMs) {
   if (timeoutMs >= 0 && !pauses.empty() && pauses.front() == keyPosition) {
@@ -22,15 +34,25 @@ int ReadScriptedByte(int timeoutMs) {
 
 void WriteScriptedBytes(const char* bytes, std::size_t count) {
   writes.emplace_back(bytes, count);
+  if (transcribing) WriteToStandardError(writes.back());
+}
+
+void DiscardScriptedKeys() {
+  const std::string dropped = keys.substr(keyPosition);
+  keyPosition = keys.size();
+  pauses.clear();
+  if (transcribing && !dropped.empty()) WriteToStandardError("<discarded \"" + dropped + "\">");
 }
 
 }  // namespace
 
 void StartConsole(console::platform::ConsoleKind kind, console::platform::WindowSize window) {
-  console::platform::UseScriptedTerminal(kind, window, ReadScriptedByte, WriteScriptedBytes);
+  console::platform::UseScriptedTerminal(kind, window, ReadScriptedByte, WriteScriptedBytes,
+                                         DiscardScriptedKeys);
   console::ConsoleStart();
   console::ResetInputBuffer();  // each test types into an empty buffer, as a run starts with
   writes.clear();
+  transcribing = false;
 }
 
 void SetKeys(std::string bytes) {
@@ -55,6 +77,10 @@ std::vector<std::string> TakeWrites() {
   std::vector<std::string> taken;
   taken.swap(writes);
   return taken;
+}
+
+void TranscribeToStandardError() {
+  transcribing = true;
 }
 
 }  // namespace scripted

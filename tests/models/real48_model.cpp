@@ -61,6 +61,10 @@ Stored StoreReal48(console::Ext80 x) {
   return stored;
 }
 
+bool NearMidpoint(const Stored& stored, double margin) {
+  return std::fabs(stored.fractionOfUnit - 0.5) < margin;
+}
+
 std::array<std::uint8_t, 6> BytesOf(console::Real48 r) {
   std::array<std::uint8_t, 6> bytes{};
   for (int i = 0; i < 6; ++i) bytes[static_cast<std::size_t>(i)] = console::Real48Byte(r, i);

@@ -22,6 +22,10 @@ struct Stored {
 Stored StoreReal48(const mpfr_t v);
 Stored StoreReal48(console::Ext80 x);
 
+// Whether the value lies within `margin` (a fraction of a 40-bit unit) of a
+// midpoint, where an input a few Ext80 units off may round the other way.
+bool NearMidpoint(const Stored& stored, double margin);
+
 std::array<std::uint8_t, 6> BytesOf(console::Real48 r);
 
 }  // namespace model
