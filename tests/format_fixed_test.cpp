@@ -10,6 +10,7 @@
 #include <string>
 
 #include "decimal.h"
+#include "real48.h"
 #include "x87.h"
 
 namespace {
