@@ -132,38 +132,43 @@ TEST(ErrorLine, CodeInThreeDigitsAndPlaceInUpperCaseHexadecimal) {
 }
 
 // A pending input error ends the run at CheckIo, with its code: standard
-// output holds the error line alone, its place the statement's (by default
-// the line of the call), whatever the statement wrote on the console.
+// output holds the error line alone, whatever the statement wrote on the
+// console, and the place is the one given or else the line of the call.
 struct FailingStatement {
-  unsigned line;  // taken on the line of the call itself
-  void (*statement)();
+  console::Place place;
+  const char* written;  // on the console before the check
+  void (*checkIo)();
 };
 
 void RunFailingStatement(const FailingStatement& failing) {
   scripted::SetKeys("");
   scripted::StartConsole();
   harness::ShowStandardOutputAlone();
-  failing.statement();
+  console::WriteText(failing.written);
+  console::RaiseIoError(106);
+  failing.checkIo();
 }
 
 TEST(FailRun, WritesTheLineOnStandardOutputAndExitsWithTheCode) {
   const FailingStatement statements[] = {
-      {__LINE__,
+      {{0x0000, 0x0042},
+       "",
        [] {
-         console::RaiseIoError(106);
-         console::CheckIo();
+         console::CheckIo(console::Place{0x0000, 0x0042});
        }},
-      {__LINE__,
+      {{0x1234, 0xABCD},
+       "x = ",
        [] {
-         console::WriteText("x = ");
-         console::RaiseIoError(106);
-         console::CheckIo();
+         console::CheckIo(console::Place{0x1234, 0xABCD});
        }},
+      {console::PlaceOfLine(__LINE__), "", [] { console::CheckIo(); }},
+      {console::PlaceOfLine(__LINE__), "x = ", [] { console::CheckIo(); }},
   };
   for (const FailingStatement& failing : statements) {
-    SCOPED_TRACE(failing.line);
     char expected[64];
-    std::snprintf(expected, sizeof expected, "Runtime error 106 at 0000:%04X.\r\n", failing.line);
+    std::snprintf(expected, sizeof expected, "Runtime error 106 at %04X:%04X.\r\n",
+                  failing.place.segment, failing.place.offset);
+    SCOPED_TRACE(expected);
     EXPECT_EXIT(RunFailingStatement(failing), testing::ExitedWithCode(106),
                 testing::Eq(std::string(expected)));
   }

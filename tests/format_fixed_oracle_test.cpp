@@ -69,10 +69,11 @@ class ValueGenerator {
         }
         break;
       }
-      case 2:  // a 19-digit integer ending in 5: a tie at 18 digits
-        value = static_cast<Ext80>(
-            (1000000000000000000ull + random_() % 8000000000000000000ull) / 10 * 10 + 5);
+      case 2: {  // a stored 40-bit value, as the programs print them, from 2^-30 to 2^40
+        const std::uint64_t significand = (1ull << 39) | (random_() & ((1ull << 39) - 1));
+        value = std::ldexp(static_cast<Ext80>(significand), static_cast<int>(random_() % 70) - 69);
         break;
+      }
       default:  // any 64-bit significand, from far below 1 to past 10^36
         value = std::ldexp(static_cast<Ext80>(random_() | (1ull << 63)),
                            static_cast<int>(random_() % 200) - 70 - 63);

@@ -119,9 +119,20 @@ TEST(FormatFixed, NegativeDecimalsRoundToTensAndHundreds) {
     int decimals;
     const char* text;
   } cases[] = {
-      {1234.5L, -2, "1200"}, {1250, -2, "1300"},  {-1250, -2, "-1300"}, {95, -1, "100"},
-      {0.6L, -1, "0"},       {0.00125L, -1, "0"}, {0, -1, "0"},         {-0.0L, -3, "-0"},
-      {4, -1, "0"},          {5, -1, "10"},
+      {1234.5L, -2, "1200"},
+      {1250, -2, "1300"},
+      {-1250, -2, "-1300"},
+      {95, -1, "100"},
+      {0.6L, -1, "0"},
+      {0.00125L, -1, "0"},
+      {0, -1, "0"},
+      {-0.0L, -3, "-0"},
+      {4, -1, "0"},
+      {5, -1, "10"},
+      // All digits rounded away, the integer part still has its places.
+      {43.6L, -2, "00"},
+      {-43.6L, -3, "-00"},
+      {499.9L, -3, "000"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Fixed(c.value, c.decimals), c.text)

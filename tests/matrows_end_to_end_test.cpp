@@ -84,8 +84,8 @@ std::vector<std::string> Screen(std::vector<std::string> lines) {
   return lines;
 }
 
-// At midnight the seed is 0, and the draws from it are known: the first is
-// 2^-32 above one half, the second 0.5313799…
+// At midnight the seed is 0: the lines written out here and those of the
+// exact model must agree, and the screen must show them.
 TEST(MatrowsEndToEnd, AtMidnightShowsTheMatrixOfSeedZeroAndEndsAtAKey) {
   TerminalSession session(MATROWS_PATH, FrozenAt({0, 0, 0, 0}));
   ASSERT_TRUE(session.WaitForRow(13, "index min: 3")) << session.Diagnosis();
@@ -105,6 +105,7 @@ TEST(MatrowsEndToEnd, AtMidnightShowsTheMatrixOfSeedZeroAndEndsAtAKey) {
       "minimum v: -0.554",
       "index min: 3",
   };
+  EXPECT_EQ(seedZero, ExpectedLines({0, 0, 0, 0})) << "the exact model gives other lines";
   EXPECT_EQ(session.Screen(), Screen(seedZero));
   EXPECT_EQ(session.Cursor(), std::make_pair(14, 0));
   session.Type("\r");
@@ -163,6 +164,19 @@ TEST(MatrowsEndToEnd, OtherTimesOfDayGiveTheirOwnMatrices) {
     EXPECT_EQ(session.WaitForExit().code, 0);
     ExpectSettingsRestored(session);
   }
+}
+
+// The key wait tells a lone Esc from a sequence by a pause, which a frozen
+// wall clock must not stretch.
+TEST(MatrowsEndToEnd, LoneEscapeStillEndsTheWaitUnderAFrozenClock) {
+  TerminalSession session(MATROWS_PATH, FrozenAt({0, 0, 0, 0}));
+  ASSERT_TRUE(session.WaitForRow(13, "index min: 3")) << session.Diagnosis();
+  session.Type("\x1b");
+  const harness::ExitStatus status = session.WaitForExit();
+  EXPECT_FALSE(status.timedOut);
+  EXPECT_EQ(status.code, 0);
+  ExpectSettingsRestored(session);
+  EXPECT_EQ(session.UnreadInput(), "");
 }
 
 }  // namespace

@@ -45,6 +45,15 @@ TEST(Random, FirstDrawsFromSeedZero) {
   EXPECT_NEAR(static_cast<double>(second), 0.5313799395, 1e-10);
 }
 
+TEST(Random, StepIsTheLinearCongruence) {
+  for (const std::uint32_t seed : {0u, 1u, 0x7FFFFFFFu, 0xFFFFFFFFu, 123456789u}) {
+    console::SetSeed(seed);
+    console::NextSeed();
+    const std::uint64_t expected = (std::uint64_t{seed} * 134775813u + 1) % 4294967296u;
+    EXPECT_EQ(console::Seed(), expected);
+  }
+}
+
 TEST(Random, FractionSpansZeroToJustBelowOne) {
   // The seeds that precede 0x80000000 and 0x7FFFFFFF after one step.
   const struct {

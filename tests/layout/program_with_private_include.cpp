@@ -1,9 +1,9 @@
-// A program that reaches below the layer's public headers: it must not build.
+// A program that reaches below the layer's public headers: it must not
+// build. The header is named by the build, one private header per target.
 #include "console.h"
-#include "terminal.h"
+#include PRIVATE_HEADER
 
 int main() {
   console::ConsoleStart();
-  console::platform::FlushConsole();
   console::EndProgram(0);
 }

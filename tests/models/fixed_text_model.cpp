@@ -80,7 +80,13 @@ std::string FixedForm(const LeadingDigits& leading, bool negative, int decimals)
   }
   std::string text = units.get_str();
   if (decimals < 0) {
-    if (units != 0) text.append(static_cast<std::size_t>(-decimals), '0');
+    if (units != 0) {
+      text.append(static_cast<std::size_t>(-decimals), '0');
+    } else if (leading.exponent > 0) {
+      // The integer part keeps its E + 1 places even when every digit is
+      // rounded away: 43.6 to hundreds is "00".
+      text.assign(static_cast<std::size_t>(leading.exponent + 1), '0');
+    }
   } else {
     const auto places = static_cast<std::size_t>(decimals);
     if (text.size() <= places) text.insert(0, places + 1 - text.size(), '0');

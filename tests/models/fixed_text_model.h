@@ -12,8 +12,9 @@
 namespace model {
 
 // The text of sign × magnitude with `decimals` places (at most 18; a negative
-// count rounds to tens, hundreds…), the sign kept apart so that −0 has one;
-// with decimals >= 0, a magnitude of 10^36 or more in scientific form.
+// count rounds to tens, hundreds…, the integer part keeping its places), the
+// sign kept apart so that −0 has one; with decimals >= 0, a magnitude of
+// 10^36 or more in scientific form.
 std::string FixedText(const mpq_class& magnitude, bool negative, int decimals);
 // The same for the exact value of a finite Ext80.
 std::string FixedText(console::Ext80 value, int decimals);
