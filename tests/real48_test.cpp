@@ -2,12 +2,12 @@
 // way a failing store ends a run.
 #include "real48.h"
 
-#include <gmp.h>
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <string>
 

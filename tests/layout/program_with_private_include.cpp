@@ -1,5 +1,5 @@
 // A program that reaches below the layer's public headers: it must not
-// build. The header is named by the build, one private header per target.
+// build. The header is named on the command line, one private header per test.
 #include "console.h"
 #include PRIVATE_HEADER
 
