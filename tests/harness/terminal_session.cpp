@@ -45,12 +45,20 @@ std::vector<char*> ChildEnvironment(const std::vector<std::string>& extra,
   return pointers;
 }
 
-[[noreturn]] void ExecProgram(const std::string& program, std::vector<char*>& environment) {
+// The program's argument vector, made before the fork so the child allocates nothing.
+std::vector<char*> ArgumentVector(const std::string& program,
+                                  const std::vector<std::string>& arguments) {
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+[[noreturn]] void ExecProgram(std::vector<char*>& argv, std::vector<char*>& environment) {
   rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);  // SIGQUIT must not leave core files behind
   signal(SIGPIPE, SIG_DFL);
-  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-  execve(program.c_str(), argv, environment.data());
+  execve(argv[0], argv.data(), environment.data());
   _exit(127);
 }
 
@@ -143,6 +151,7 @@ TerminalSession::TerminalSession(const std::string& program, SessionOptions opti
   std::vector<std::string> storage;
   std::vector<char*> environment =
       ChildEnvironment(options.environment, storage, options.inheritEnvironment);
+  std::vector<char*> argv = ArgumentVector(program, options.arguments);
 
   vterm_ = vterm_new(rows_, columns_);
   vterm_set_utf8(vterm_, 1);
@@ -176,7 +185,7 @@ TerminalSession::TerminalSession(const std::string& program, SessionOptions opti
         dup2(null, STDIN_FILENO);
       }
       for (int fd = 3; fd < 256; ++fd) close(fd);
-      ExecProgram(program, environment);
+      ExecProgram(argv, environment);
     }
     setpgid(job, job);
     tcsetpgrp(slave_, job);
@@ -448,11 +457,13 @@ std::string DescribeSettings(const termios& t) {
 }
 
 PlainRun RunWithoutTerminal(const std::string& program, std::string_view input,
-                            std::chrono::milliseconds timeout) {
+                            std::chrono::milliseconds timeout,
+                            const std::vector<std::string>& arguments) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
   std::vector<std::string> storage;
   std::vector<char*> environment = ChildEnvironment({}, storage);
+  std::vector<char*> argv = ArgumentVector(program, arguments);
   const pid_t child = fork();
   if (child == 0) {
     setsid();  // no controlling terminal
@@ -460,7 +471,7 @@ PlainRun RunWithoutTerminal(const std::string& program, std::string_view input,
     dup2(out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
     for (int fd = 3; fd < 256; ++fd) close(fd);
-    ExecProgram(program, environment);
+    ExecProgram(argv, environment);
   }
   close(in[0]);
   close(out[1]);
