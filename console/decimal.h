@@ -56,6 +56,8 @@ inline constexpr Ext80 kPowersOfTen[kTabledPowerCount] = {
 inline constexpr int kLargestFitPowerOfFive = 27;
 
 Ext80 ScaleByLargePowerOfTen(Ext80 value, int exponent);
+// Exact, for -4951 <= decimalExponent <= 4951: every power of ten next to an
+// Ext80 value.
 bool AtLeastLargePowerOfTen(std::uint64_t significand, int binaryExponent, int decimalExponent);
 
 inline constexpr auto kPowersOfFive = [] {

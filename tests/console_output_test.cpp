@@ -1,11 +1,13 @@
 // The bytes the console writes for each statement, on a scripted terminal.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "console.h"
 #include "scripted_terminal.h"
+#include "standard_output_alone.h"
 
 namespace {
 
@@ -129,20 +131,62 @@ TEST(ErrorLine, CodeInThreeDigitsAndPlaceInUpperCaseHexadecimal) {
             "Runtime error 005 at ABCD:EF01.\r\n");
 }
 
-TEST(ErrorLine, PlaceIsTheLineOfTheStatement) {
-  const console::Place place = console::PlaceOfLine(__LINE__);
-  EXPECT_EQ(place.offset, __LINE__ - 1);
-  EXPECT_EQ(place.segment, 0);
+// A pending input error ends the run at CheckIo, with its code: standard
+// output holds the error line alone, whatever the statement wrote on the
+// console, and the place is the one given or else the line of the call.
+struct FailingStatement {
+  console::Place place;
+  const char* written;  // on the console before the check
+  void (*checkIo)();
+};
+
+void RunFailingStatement(const FailingStatement& failing) {
+  scripted::SetKeys("");
+  scripted::StartConsole();
+  harness::ShowStandardOutputAlone();
+  console::WriteText(failing.written);
+  console::RaiseIoError(106);
+  failing.checkIo();
 }
 
 TEST(FailRun, WritesTheLineOnStandardOutputAndExitsWithTheCode) {
+  const FailingStatement statements[] = {
+      {{0x0000, 0x0042},
+       "",
+       [] {
+         console::CheckIo(console::Place{0x0000, 0x0042});
+       }},
+      {{0x1234, 0xABCD},
+       "x = ",
+       [] {
+         console::CheckIo(console::Place{0x1234, 0xABCD});
+       }},
+      {console::PlaceOfLine(__LINE__), "", [] { console::CheckIo(); }},
+      {console::PlaceOfLine(__LINE__), "x = ", [] { console::CheckIo(); }},
+  };
+  for (const FailingStatement& failing : statements) {
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "Runtime error 106 at %04X:%04X.\r\n",
+                  failing.place.segment, failing.place.offset);
+    SCOPED_TRACE(expected);
+    EXPECT_EXIT(RunFailingStatement(failing), testing::ExitedWithCode(106),
+                testing::Eq(std::string(expected)));
+  }
+}
+
+// Ctrl+Break requested while a statement writes: the run ends at that write,
+// after its text, with ^C and exit code 255.
+TEST(ConsoleBreak, RequestedBeforeAWriteEndsTheRunAfterItsText) {
   EXPECT_EXIT(
       {
+        scripted::SetKeys("");
         scripted::StartConsole();
-        console::RaiseIoError(106);
-        console::CheckIo(console::Place{0, 0x42});
+        scripted::TranscribeToStandardError();
+        console::platform::RequestBreak();
+        console::WriteText("abc");
+        console::EndLine();
       },
-      testing::ExitedWithCode(106), "");
+      testing::ExitedWithCode(255), testing::Eq("abc^C\r\n"));
 }
 
 class KeyWait : public testing::Test {
@@ -179,14 +223,16 @@ TEST_F(KeyWait, PendingTextIsShownBeforeTheWait) {
   EXPECT_EQ(scripted::TakeWrites(), Writes{"prompt"});
 }
 
-TEST(KeyWaitBreak, CtrlCEndsTheRunWithCaretCAndExitCode255) {
+TEST(KeyWaitBreak, CtrlCEndsTheRunWithCaretCAndExitCode255AndDiscardsTheKeysAfterIt) {
   EXPECT_EXIT(
       {
-        scripted::SetKeys("\x03");
+        scripted::SetKeys("\x03typed after");
         scripted::StartConsole();
+        scripted::TranscribeToStandardError();
+        console::WriteText("prompt");
         console::WaitKey();
       },
-      testing::ExitedWithCode(255), "");
+      testing::ExitedWithCode(255), testing::Eq("prompt<discarded \"typed after\">^C\r\n"));
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST_F(MatrowsRoutines, ClassifyRowsSetsEachRowToTheSignOfItsSum) {
     EXPECT_EQ(m[i][0], expected[i]) << "row " << i + 1;
     EXPECT_EQ(m[i][1], expected[i]) << "row " << i + 1;
   }
-  // The sign constants are the specified word patterns.
+  // The signs as stored: 1.0 is the exponent byte 129 alone, −1.0 that and the sign bit.
   EXPECT_EQ(m[0][0].words, (std::array<std::uint16_t, 3>{0x0000, 0x0000, 0x0000}));
   EXPECT_EQ(m[1][0].words, (std::array<std::uint16_t, 3>{0x0081, 0x0000, 0x8000}));
   EXPECT_EQ(m[2][0].words, (std::array<std::uint16_t, 3>{0x0081, 0x0000, 0x0000}));

@@ -1,5 +1,5 @@
 // The Debian package as a user gets it: built by CPack, checked by lintian,
-// its contents listed, unpacked, and the unpacked loopsum run in a real terminal.
+// its contents read, unpacked, and the unpacked loopsum run in a real terminal.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>

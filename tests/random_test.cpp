@@ -1,7 +1,9 @@
 // The generator's sequence and its seeding, against exact integer arithmetic.
 #include "random.h"
 
+#include <gmpxx.h>
 #include <gtest/gtest.h>
+#include <mpfr.h>
 
 namespace {
 
@@ -13,11 +15,34 @@ Ext80 FractionOfSeed(std::uint32_t seed) {
   return static_cast<Ext80>(seed ^ 0x80000000u) / 4294967296.0L;
 }
 
+// The exact value of a draw, as a rational.
+mpq_class ExactValue(Ext80 value) {
+  mpfr_t exact;
+  mpfr_init2(exact, 64);
+  mpfr_set_ld(exact, value, MPFR_RNDN);  // exact: 64 bits hold any Ext80
+  mpq_class rational;
+  mpfr_get_q(rational.get_mpq_t(), exact);
+  mpfr_clear(exact);
+  return rational;
+}
+
+mpq_class OverTwoTo32(unsigned long numerator) {
+  mpq_class rational(mpz_class(numerator), mpz_class(1) << 32);
+  rational.canonicalize();
+  return rational;
+}
+
+// From seed 0 the seeds run 1, 134775814, and the draws are those seeds with
+// the top bit flipped, over 2^32: 2147483649/2^32 and 2282259462/2^32.
 TEST(Random, FirstDrawsFromSeedZero) {
   console::SetSeed(0);
-  EXPECT_EQ(console::RandomFraction(), (2147483648.0L + 1) / 4294967296.0L);
+  const Ext80 first = console::RandomFraction();
   EXPECT_EQ(console::Seed(), 1u);
-  EXPECT_EQ(console::RandomFraction(), 2282259462.0L / 4294967296.0L);
+  const Ext80 second = console::RandomFraction();
+  EXPECT_EQ(console::Seed(), 134775814u);
+  EXPECT_EQ(ExactValue(first), OverTwoTo32(2147483649u));
+  EXPECT_EQ(ExactValue(second), OverTwoTo32(2282259462u));
+  EXPECT_NEAR(static_cast<double>(second), 0.5313799395, 1e-10);
 }
 
 TEST(Random, StepIsTheLinearCongruence) {
