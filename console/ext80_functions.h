@@ -1,0 +1,25 @@
+// Private: arc tangent, cosine and natural logarithm on Ext80 bit patterns,
+// correctly rounded (to nearest, ties to even, with gradual underflow) for
+// every finite argument, in portable integer code, so every platform gives the
+// same bits.
+//
+// Special operands follow the x87: a NaN gives itself quieted (a signalling
+// one raises invalid); unsupported encodings (unnormals, pseudo-NaNs,
+// pseudo-infinities) raise invalid and give the real indefinite; a
+// pseudo-denormal is read with exponent 1. Raised flags are added to `flags`.
+#pragma once
+
+#include "ext80_bits.h"
+
+namespace console::functions {
+
+// In (−π/2, π/2); ±π/2 for ±∞.
+Ext80Bits ArcTangent(Ext80Bits x, ArithmeticFlags& flags);
+
+// Of x in radians; ±∞ is invalid.
+Ext80Bits Cosine(Ext80Bits x, ArithmeticFlags& flags);
+
+// ln(+∞) = +∞; 0 of either sign, a negative number and −∞ are invalid.
+Ext80Bits NaturalLogarithm(Ext80Bits x, ArithmeticFlags& flags);
+
+}  // namespace console::functions
