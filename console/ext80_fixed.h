@@ -182,8 +182,7 @@ constexpr Fixed<N> ShiftRight(const Fixed<N>& a, int bits) {
     const int source = i - wordShift;
     const std::uint32_t word = source >= 0 ? a.words[source] : fill;
     const std::uint32_t above = source - 1 >= 0 ? a.words[source - 1] : fill;
-    result.words[i] =
-        bitShift == 0 ? word : (word >> bitShift) | (above << (32 - bitShift));
+    result.words[i] = bitShift == 0 ? word : (word >> bitShift) | (above << (32 - bitShift));
   }
   return result;
 }

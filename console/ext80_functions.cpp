@@ -96,9 +96,8 @@ Ext80Bits Invalid(ArithmeticFlags& flags) {
 }
 
 Ext80Bits WithSign(Ext80Bits x, bool negative) {
-  return {x.significand,
-          static_cast<std::uint16_t>((x.signAndExponent & kExt80ExponentMask) |
-                                     (negative ? kExt80SignBit : 0))};
+  return {x.significand, static_cast<std::uint16_t>((x.signAndExponent & kExt80ExponentMask) |
+                                                    (negative ? kExt80SignBit : 0))};
 }
 
 // A finite operand written back in its canonical encoding.
@@ -294,8 +293,7 @@ template <int N>
 Fixed<N> ArcTangentNearSixtyFourth(const Fixed<N>& y, int j) {
   const Fixed<N> c = FixedFromScaled<N>(static_cast<std::uint64_t>(j), -6);
   const Fixed<N> numerator = Subtract(y, c);
-  const Fixed<N> denominator =
-      Add(FixedFromInteger<N>(1), ShiftRight(MultiplyBySmall(y, j), 6));
+  const Fixed<N> denominator = Add(FixedFromInteger<N>(1), ShiftRight(MultiplyBySmall(y, j), 6));
   const Fixed<N> t = Multiply(numerator, Reciprocal(denominator));
   const Fixed<N> atanT = Multiply(t, ArcTangentOverArgument(Multiply(t, t)));
   return Add(Truncated<N>(tables::kArcTangentOfSixtyFourths[j]), atanT);
@@ -315,7 +313,7 @@ std::optional<Ext80Bits> ArcTangentAttempt(const Operand& x, bool lastAttempt) {
     return RoundedIfDecided(x.negative, Multiply(mu, ArcTangentOverArgument(xSquared)), scale, 16,
                             lastAttempt);
   }
-  if (e < 0 || m == kIntegerBit && e == 0) {
+  if (e < 0 || (m == kIntegerBit && e == 0)) {
     // 2^-7 ≤ |x| ≤ 1, exact in fixed point, as are y − c and 1 + yc: 1/(1 + yc)
     // within 3 units, t within 1.1, t² within 1.02, the series within 3.03,
     // atan t within 2.13, plus the table's entry: 4.2.
@@ -419,12 +417,12 @@ ReducedArgument<N> ReduceModuloHalfPi(std::uint64_t m, int e) {
   int wantedFractionBits = 64 + kFractionBits + 32;  // y − k foreseen above 2^-32
   for (;;) {
     // The product's fraction bits: 63 + 32(first + count) − e.
-    const int count =
-        std::clamp((wantedFractionBits + e - 63 + 31) / 32 - first, 3, available);
+    const int count = std::clamp((wantedFractionBits + e - 63 + 31) / 32 - first, 3, available);
     const ReductionProduct product = MultiplyByTwoOverPi(m, first, count);
     const int fractionBits = 63 + 32 * (first + count) - e;
     ReducedArgument<N> reduced;
-    reduced.quadrant = (product.Bit(fractionBits + 1) ? 2 : 0) + (product.Bit(fractionBits) ? 1 : 0);
+    reduced.quadrant =
+        (product.Bit(fractionBits + 1) ? 2 : 0) + (product.Bit(fractionBits) ? 1 : 0);
     ReductionProduct fraction = product;
     if (product.Bit(fractionBits - 1)) {
       // y − k = −(1 − frac y): the fraction's two's complement.
@@ -529,8 +527,8 @@ std::optional<Ext80Bits> LogarithmAttempt(const Operand& x, bool lastAttempt) {
     const int top = HighestBit(tau);
     const int shift = Fixed<N>::kFractionBits - 1 - top;
     return RoundedIfDecided(IsNegative(t2),
-                            Multiply(ShiftLeft(tau, shift), LogOnePlusOverArgument(t2)), -shift,
-                            16, lastAttempt);
+                            Multiply(ShiftLeft(tau, shift), LogOnePlusOverArgument(t2)), -shift, 16,
+                            lastAttempt);
   }
   // ln x = E ln 2 − ln r1 − ln r2 + t2 (ln(1 + t2) / t2): E ln 2 within |E|
   // units (|E| ≤ 16446, so |ln x| < 11400), the table's entries 1 each, the
@@ -544,27 +542,35 @@ std::optional<Ext80Bits> LogarithmAttempt(const Operand& x, bool lastAttempt) {
 }
 
 template <typename Attempt>
-Ext80Bits Decided(Attempt attempt) {
-  if (const std::optional<Ext80Bits> fast = attempt.template operator()<kFastWords>(false)) {
-    return *fast;
+Evaluation Decided(Attempt attempt, Attempts attempts) {
+  if (attempts == Attempts::kFastThenPrecise) {
+    if (const std::optional<Ext80Bits> fast = attempt.template operator()<kFastWords>(false)) {
+      return {*fast, false};
+    }
   }
-  return *attempt.template operator()<kPreciseWords>(true);
+  return {*attempt.template operator()<kPreciseWords>(true), true};
+}
+
+// A result settled before any series: a special operand or an exact case.
+Evaluation Direct(Ext80Bits result) {
+  return {result, false};
 }
 
 }  // namespace
 
-Ext80Bits ArcTangent(Ext80Bits x, ArithmeticFlags& flags) {
+Evaluation EvaluateArcTangent(Ext80Bits x, ArithmeticFlags& flags, Attempts attempts) {
   const Operand operand = Decode(x, flags);
   switch (operand.kind) {
     case Operand::Kind::kNaN:
-      return QuietNaN(x, flags);
+      return Direct(QuietNaN(x, flags));
     case Operand::Kind::kUnsupported:
-      return Invalid(flags);
+      return Direct(Invalid(flags));
     case Operand::Kind::kZero:
-      return x;
+      return Direct(x);
     case Operand::Kind::kInfinity:
       flags |= kFlagInexact;
-      return RoundToExt80(operand.negative, Truncated<kPreciseWords>(tables::kPiOverTwo), 0);
+      return Direct(
+          RoundToExt80(operand.negative, Truncated<kPreciseWords>(tables::kPiOverTwo), 0));
     case Operand::Kind::kFinite:
       break;
   }
@@ -573,48 +579,60 @@ Ext80Bits ArcTangent(Ext80Bits x, ArithmeticFlags& flags) {
   // rounds to x.
   if (operand.exponent < -33) {
     if (operand.exponent < kSmallestNormalExponent) flags |= kFlagUnderflow;
-    return Encoded(operand);
+    return Direct(Encoded(operand));
   }
-  return Decided([&]<int N>(bool last) { return ArcTangentAttempt<N>(operand, last); });
+  return Decided([&]<int N>(bool last) { return ArcTangentAttempt<N>(operand, last); }, attempts);
 }
 
-Ext80Bits Cosine(Ext80Bits x, ArithmeticFlags& flags) {
+Evaluation EvaluateCosine(Ext80Bits x, ArithmeticFlags& flags, Attempts attempts) {
   const Operand operand = Decode(x, flags);
   switch (operand.kind) {
     case Operand::Kind::kNaN:
-      return QuietNaN(x, flags);
+      return Direct(QuietNaN(x, flags));
     case Operand::Kind::kUnsupported:
     case Operand::Kind::kInfinity:
-      return Invalid(flags);
+      return Direct(Invalid(flags));
     case Operand::Kind::kZero:
-      return kOne;
+      return Direct(kOne);
     case Operand::Kind::kFinite:
       break;
   }
   flags |= kFlagInexact;
   // Below 2^-33, 1 − cos x < x²/2 < 2^-67 is under a quarter of the last place
   // below 1: cos x rounds to 1.
-  if (operand.exponent < -33) return kOne;
-  return Decided([&]<int N>(bool last) { return CosineAttempt<N>(operand, last); });
+  if (operand.exponent < -33) return Direct(kOne);
+  return Decided([&]<int N>(bool last) { return CosineAttempt<N>(operand, last); }, attempts);
 }
 
-Ext80Bits NaturalLogarithm(Ext80Bits x, ArithmeticFlags& flags) {
+Evaluation EvaluateNaturalLogarithm(Ext80Bits x, ArithmeticFlags& flags, Attempts attempts) {
   const Operand operand = Decode(x, flags);
   switch (operand.kind) {
     case Operand::Kind::kNaN:
-      return QuietNaN(x, flags);
+      return Direct(QuietNaN(x, flags));
     case Operand::Kind::kUnsupported:
     case Operand::Kind::kZero:
-      return Invalid(flags);
+      return Direct(Invalid(flags));
     case Operand::Kind::kInfinity:
-      return operand.negative ? Invalid(flags) : kPositiveInfinity;
+      return Direct(operand.negative ? Invalid(flags) : kPositiveInfinity);
     case Operand::Kind::kFinite:
       break;
   }
-  if (operand.negative) return Invalid(flags);
-  if (operand.significand == kIntegerBit && operand.exponent == 0) return Ext80Bits{0, 0};
+  if (operand.negative) return Direct(Invalid(flags));
+  if (operand.significand == kIntegerBit && operand.exponent == 0) return Direct(Ext80Bits{0, 0});
   flags |= kFlagInexact;
-  return Decided([&]<int N>(bool last) { return LogarithmAttempt<N>(operand, last); });
+  return Decided([&]<int N>(bool last) { return LogarithmAttempt<N>(operand, last); }, attempts);
+}
+
+Ext80Bits ArcTangent(Ext80Bits x, ArithmeticFlags& flags) {
+  return EvaluateArcTangent(x, flags, Attempts::kFastThenPrecise).result;
+}
+
+Ext80Bits Cosine(Ext80Bits x, ArithmeticFlags& flags) {
+  return EvaluateCosine(x, flags, Attempts::kFastThenPrecise).result;
+}
+
+Ext80Bits NaturalLogarithm(Ext80Bits x, ArithmeticFlags& flags) {
+  return EvaluateNaturalLogarithm(x, flags, Attempts::kFastThenPrecise).result;
 }
 
 }  // namespace console::functions

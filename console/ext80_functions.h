@@ -22,4 +22,16 @@ Ext80Bits Cosine(Ext80Bits x, ArithmeticFlags& flags);
 // ln(+∞) = +∞; 0 of either sign, a negative number and −∞ are invalid.
 Ext80Bits NaturalLogarithm(Ext80Bits x, ArithmeticFlags& flags);
 
+// The same with a view of how the result was decided, for the tests and the
+// benchmark: the first, 128-bit attempt settles nearly every argument; the
+// 512-bit one is taken only when the first cannot tell the rounding.
+enum class Attempts { kFastThenPrecise, kPreciseOnly };
+struct Evaluation {
+  Ext80Bits result;
+  bool tookPreciseAttempt;
+};
+Evaluation EvaluateArcTangent(Ext80Bits x, ArithmeticFlags& flags, Attempts attempts);
+Evaluation EvaluateCosine(Ext80Bits x, ArithmeticFlags& flags, Attempts attempts);
+Evaluation EvaluateNaturalLogarithm(Ext80Bits x, ArithmeticFlags& flags, Attempts attempts);
+
 }  // namespace console::functions
