@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "arithmetic.h"
 #include "ext80_bits.h"
 #include "ext80_mpfr.h"
 #include "oracle_cases.h"
+#include "real48.h"
 
 namespace {
 
@@ -437,6 +439,27 @@ TEST(Functions, FlagsAccumulate) {
   EXPECT_EQ(Hex(functions::ArcTangent(Ext80(1).Bits(), flags)),
             Hex(Bits("0.78539816339744830962")));
   EXPECT_EQ(int{flags}, console::kFlagOverflow | console::kFlagInexact);
+}
+
+// The layer's functions on Ext80 give the same bits on either back end and
+// pass the conditions to the working arithmetic, where an invalid operation
+// ends a run.
+TEST(Functions, TheLayerRaisesTheirConditionsInTheArithmetic) {
+  console::StartArithmetic();
+  const Ext80 third = model::Ext80FromText("0.333");
+  ArithmeticFlags flags = 0;
+  EXPECT_EQ(Hex(console::ArcTangent(third).Bits()),
+            Hex(functions::ArcTangent(third.Bits(), flags)));
+  EXPECT_EQ(Hex(console::Cosine(third).Bits()), Hex(functions::Cosine(third.Bits(), flags)));
+  EXPECT_EQ(Hex(console::NaturalLogarithm(third).Bits()),
+            Hex(functions::NaturalLogarithm(third.Bits(), flags)));
+  EXPECT_EQ(int{console::arithmetic::RaisedFaults()}, 0);
+  EXPECT_EQ(Hex(console::NaturalLogarithm(Ext80(-1)).Bits()), Hex(kRealIndefinite));
+  EXPECT_EQ(int{console::arithmetic::RaisedFaults()}, int{kInvalid});
+  console::StartArithmetic();
+  EXPECT_EQ(Hex(console::NaturalLogarithm(Ext80(0)).Bits()), Hex(kRealIndefinite));
+  EXPECT_EQ(int{console::arithmetic::RaisedFaults()}, int{kInvalid});
+  console::StartArithmetic();
 }
 
 }  // namespace
