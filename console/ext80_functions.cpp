@@ -156,19 +156,24 @@ std::optional<Ext80Bits> RoundedIfDecided(bool negative, const Fixed<N>& value, 
 // ---------------------------------------------------------------------------
 // Series
 
+// Coefficients for k = 0..80, more than the longest series takes; both tables
+// have one length so that one series routine reads either.
+constexpr std::size_t kSeriesCoefficients = 81;
+using SeriesCoefficients = std::array<tables::Constant, kSeriesCoefficients>;
+
 // floor(2^512 / k) for k = 1..80: the coefficients 1/k.
-constexpr std::array<tables::Constant, 81> kReciprocals = [] {
-  std::array<tables::Constant, 81> reciprocals{};
+constexpr SeriesCoefficients kReciprocals = [] {
+  SeriesCoefficients reciprocals{};
   for (std::uint32_t k = 1; k < reciprocals.size(); ++k) {
     reciprocals[k] = DivideMagnitudeBySmall(FixedFromInteger<tables::kWords>(1), k).words;
   }
   return reciprocals;
 }();
 
-// floor(2^512 / k!) for k = 0..52, each the floor of the one before over k,
+// floor(2^512 / k!) for k = 0..80, each the floor of the one before over k,
 // which is the floor of 2^512 / k! itself.
-constexpr std::array<tables::Constant, 53> kInverseFactorials = [] {
-  std::array<tables::Constant, 53> inverses{};
+constexpr SeriesCoefficients kInverseFactorials = [] {
+  SeriesCoefficients inverses{};
   Fixed<tables::kWords> current = FixedFromInteger<tables::kWords>(1);
   inverses[0] = current.words;
   for (std::uint32_t k = 1; k < inverses.size(); ++k) {
@@ -211,9 +216,9 @@ static_assert(2 * TermsWithFactorials(32 * (kPreciseWords - 1), 1) - 1 <
 
 // Σ_{n < terms} (-1)^n z^n coefficients[first + step n], by Horner's rule:
 // within 2 units plus 1.001 times z's error, as z·(partial sum) is small.
-template <int N, std::size_t K>
-Fixed<N> AlternatingSeries(const Fixed<N>& z, const std::array<tables::Constant, K>& coefficients,
-                           int first, int step, int terms) {
+template <int N>
+Fixed<N> AlternatingSeries(const Fixed<N>& z, const SeriesCoefficients& coefficients, int first,
+                           int step, int terms) {
   Fixed<N> sum = Truncated<N>(coefficients[first + step * (terms - 1)]);
   for (int n = terms - 2; n >= 0; --n) {
     sum = Subtract(Truncated<N>(coefficients[first + step * n]), Multiply(z, sum));
