@@ -292,8 +292,8 @@ int RoundedScaled(const Fixed<N>& a, int bits) {
 // Arc tangent
 
 // atan y = atan c + atan t with c = j/64 near y and t = (y − c)/(1 + yc),
-// |t| ≤ 1/128 (a little more when y carries an error); yc is truncated unless
-// `exact` (y's bits end above 2^-70).
+// |t| ≤ 1/128 (a little more when y carries an error); yc is exact when y's
+// bits end within the fraction words, truncated otherwise.
 template <int N>
 Fixed<N> ArcTangentNearSixtyFourth(const Fixed<N>& y, int j) {
   const Fixed<N> c = FixedFromScaled<N>(static_cast<std::uint64_t>(j), -6);

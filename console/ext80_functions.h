@@ -13,7 +13,7 @@
 
 namespace console::functions {
 
-// In (−π/2, π/2); ±π/2 for ±∞.
+// Of x, in radians; ±π/2 (rounded) for ±∞.
 Ext80Bits ArcTangent(Ext80Bits x, ArithmeticFlags& flags);
 
 // Of x in radians; ±∞ is invalid.

@@ -1,5 +1,6 @@
 // Writes console/ext80_function_tables.cpp from MPFR, once at development
-// time: make_function_tables > console/ext80_function_tables.cpp
+// time: make_function_tables > console/ext80_function_tables.cpp, then
+// clang-format -i on it.
 #include <cstdio>
 #include <string>
 
