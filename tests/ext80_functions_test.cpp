@@ -183,6 +183,53 @@ Ext80Bits NearMultipleOfHalfPi(const char* k) {
   return bits;
 }
 
+// For x = m 2^(e−63), the 64-bit m that brings x nearest a multiple of
+// π/2 among the denominators of the continued fraction of 2^(e−63) 2/π
+// (or a multiple of the last one below 2^64): there the reduction cancels
+// some 60 bits beyond the significand's own.
+Ext80Bits NearestToMultipleOfHalfPiAt(int e) {
+  const long precision = (e > 0 ? e : 0) + 400;
+  mpfr_t alpha;
+  mpfr_init2(alpha, precision);
+  mpfr_const_pi(alpha, MPFR_RNDN);
+  mpfr_ui_div(alpha, 2, alpha, MPFR_RNDN);
+  mpfr_mul_2si(alpha, alpha, e - 63, MPFR_RNDN);
+  mpfr_frac(alpha, alpha, MPFR_RNDN);
+  // α = numerator / denominator exactly, then its convergents' denominators.
+  mpz_t numerator, denominator, quotient, remainder, previous, current, next, limit;
+  for (mpz_ptr z : {numerator, denominator, quotient, remainder, previous, current, next, limit}) {
+    mpz_init(z);
+  }
+  mpfr_mul_2si(alpha, alpha, precision, MPFR_RNDN);
+  mpfr_get_z(numerator, alpha, MPFR_RNDN);
+  mpz_ui_pow_ui(denominator, 2, static_cast<unsigned long>(precision));
+  mpz_ui_pow_ui(limit, 2, 64);
+  mpz_set_ui(previous, 0);
+  mpz_set_ui(current, 1);
+  while (mpz_sgn(numerator) != 0) {
+    // denominator / numerator = quotient + remainder / numerator.
+    mpz_fdiv_qr(quotient, remainder, denominator, numerator);
+    mpz_mul(next, quotient, current);
+    mpz_add(next, next, previous);
+    if (mpz_cmp(next, limit) >= 0) break;
+    mpz_set(previous, current);
+    mpz_set(current, next);
+    mpz_set(denominator, numerator);
+    mpz_set(numerator, remainder);
+  }
+  // Scale the last denominator up into [2^63, 2^64).
+  mpz_fdiv_q_2exp(limit, limit, 1);
+  mpz_cdiv_q(quotient, limit, current);
+  mpz_mul(current, current, quotient);
+  std::uint64_t m = 0;
+  mpz_export(&m, nullptr, 1, sizeof m, 0, 0, current);
+  for (mpz_ptr z : {numerator, denominator, quotient, remainder, previous, current, next, limit}) {
+    mpz_clear(z);
+  }
+  mpfr_clear(alpha);
+  return MakeExt80Bits(false, e + console::kExt80ExponentBias, m);
+}
+
 // The finite values every function meets at the edges of its reductions and
 // of the format.
 std::vector<Ext80Bits> CommonHardCases() {
@@ -243,6 +290,10 @@ TEST(Cosine, HardCasesAreCorrectlyRounded) {
     const std::vector<Ext80Bits> near = Around(NearMultipleOfHalfPi(k), 3);
     cases.insert(cases.end(), near.begin(), near.end());
   }
+  for (int e = 0; e <= 16383; e += e < 200 ? 1 : 127) {
+    cases.push_back(NearestToMultipleOfHalfPiAt(e));
+  }
+  cases.push_back(NearestToMultipleOfHalfPiAt(16383));
   for (const Ext80Bits x : WithNegatives(cases)) ExpectCorrectlyRounded(Function::kCosine, x);
 }
 
