@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "console.h"
+#include "ext80_mpfr.h"
 #include "scripted_terminal.h"
 #include "standard_output_alone.h"
+
+using model::operator""_ext80;
 
 namespace {
 
@@ -55,11 +58,11 @@ TEST_F(ConsoleOutput, WidthsPadOnTheLeftAndNeverCut) {
     void (*write)();
     const char* text;
   } cases[] = {
-      {[] { console::WriteFixed(0.4736842105L, 6, 3); }, " 0.474"},
+      {[] { console::WriteFixed(0.4736842105_ext80, 6, 3); }, " 0.474"},
       {[] { console::WriteFixed(12, 6, 3); }, "12.000"},
       {[] { console::WriteFixed(-12, 6, 3); }, "-12.000"},
       {[] { console::WriteFixed(0, 6, 3); }, " 0.000"},
-      {[] { console::WriteFixed(-0.0001L, 6, 3); }, "-0.000"},
+      {[] { console::WriteFixed(-0.0001_ext80, 6, 3); }, "-0.000"},
       {[] { console::WriteFixed(1, 0, 3); }, "1.000"},
       {[] { console::WriteInteger(3); }, "3"},
       {[] { console::WriteInteger(-3); }, "-3"},

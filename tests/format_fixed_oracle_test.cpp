@@ -9,9 +9,13 @@
 #include <string>
 
 #include "decimal.h"
+#include "ext80_mpfr.h"
 #include "fixed_text_model.h"
 #include "format_fixed.h"
 #include "oracle_cases.h"
+#include "real48.h"
+
+using model::operator""_ext80;
 
 namespace {
 
@@ -26,7 +30,8 @@ std::string Fixed(Ext80 value, int decimals) {
 // |17 - E| < 32, a chain of up to a dozen rounded factors beyond.
 double ScalingError(Ext80 value) {
   const double exponent = std::log10(std::fabs(static_cast<double>(value)));
-  const bool tabled = std::fabs(value) < 1e300L && exponent > -13 && exponent < 47;
+  const bool tabled =
+      console::AbsoluteValue(value) < 1e300_ext80 && exponent > -13 && exponent < 47;
   return tabled ? std::ldexp(1.0, -62) : std::ldexp(1.0, -58);
 }
 
@@ -38,8 +43,8 @@ bool ModelApplies(Ext80 value, int decimals) {
 
 TEST(FormatFixedOracle, NextToPowersOfTenMatchesTheExactModel) {
   for (int k = -30; k <= 40; ++k) {
-    const Ext80 power = console::ScaleByPowerOfTen(1.0L, k);
-    for (const Ext80 value : {std::nextafter(power, 0.0L), power, std::nextafter(power, 10.0L)}) {
+    const Ext80 power = console::ScaleByPowerOfTen(1.0_ext80, k);
+    for (const Ext80 value : {model::NextDown(power), power, model::NextUp(power)}) {
       for (const int decimals : {-2, 0, 3, 10, 18}) {
         if (!ModelApplies(value, decimals)) continue;
         EXPECT_EQ(Fixed(value, decimals), model::FixedText(value, decimals))
@@ -58,25 +63,27 @@ class ValueGenerator {
     Ext80 value;
     switch (random_() % 8) {
       case 0:  // an exact midpoint at this many decimals: an odd multiple of 2^-(d+1)
-        value = std::ldexp(static_cast<Ext80>(random_() % (1ull << 36) | 1), -(decimals + 1));
+        value = model::ScaleByPowerOfTwo(static_cast<Ext80>(random_() % (1ull << 36) | 1),
+                                         -(decimals + 1));
         break;
       case 1: {  // a few units of Ext80 beside such a midpoint
-        const Ext80 midpoint =
-            std::ldexp(static_cast<Ext80>(random_() % (1ull << 20) | 1), -(decimals + 1));
+        const Ext80 midpoint = model::ScaleByPowerOfTwo(
+            static_cast<Ext80>(random_() % (1ull << 20) | 1), -(decimals + 1));
         value = midpoint;
         for (int steps = 1 + static_cast<int>(random_() % 2); steps > 0; --steps) {
-          value = std::nextafter(value, random_() % 2 ? 0.0L : 1e40L);
+          value = random_() % 2 ? model::NextDown(value) : model::NextUp(value);
         }
         break;
       }
       case 2: {  // a stored 40-bit value, as the programs print them, from 2^-30 to 2^40
         const std::uint64_t significand = (1ull << 39) | (random_() & ((1ull << 39) - 1));
-        value = std::ldexp(static_cast<Ext80>(significand), static_cast<int>(random_() % 70) - 69);
+        value = model::ScaleByPowerOfTwo(static_cast<Ext80>(significand),
+                                         static_cast<int>(random_() % 70) - 69);
         break;
       }
       default:  // any 64-bit significand, from far below 1 to past 10^36
-        value = std::ldexp(static_cast<Ext80>(random_() | (1ull << 63)),
-                           static_cast<int>(random_() % 200) - 70 - 63);
+        value = model::ScaleByPowerOfTwo(static_cast<Ext80>(random_() | (1ull << 63)),
+                                         static_cast<int>(random_() % 200) - 70 - 63);
     }
     return random_() % 2 ? -value : value;
   }
@@ -99,7 +106,7 @@ TEST(FormatFixedOracle, MatchesTheExactModelOnRandomValues) {
       continue;
     }
     ASSERT_EQ(Fixed(value, decimals), model::FixedText(value, decimals))
-        << std::hexfloat << value << " decimals " << decimals;
+        << testing::PrintToString(value) << " decimals " << decimals;
   }
   RecordProperty("skipped", std::to_string(skipped));
   EXPECT_LT(skipped, cases / 10);

@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "console.h"
+#include "ext80_mpfr.h"
 #include "real48.h"
 #include "scripted_terminal.h"
+
+using model::operator""_ext80;
 
 namespace {
 
@@ -39,15 +42,23 @@ struct ReadCase {
 
 TEST_F(Reading, TypedLines) {
   const ReadCase cases[] = {
-      {"  2\r", 2, false},        {"7 and further words\r", 7, false},
+      {"  2\r", 2, false},
+      {"7 and further words\r", 7, false},
       {"\r\r2\r", 2, false},  // empty lines do not end the read
-      {"1.\r", 1, false},         {".5\r", 0.5L, false},
-      {"-.5\r", -0.5L, false},    {".\r", 0, false},
-      {"+\r", 0, true},           {"2e-1\r", 0.2L, false},
-      {"1E$A\r", 1e10L, false},   {"1E\r", 0, true},
-      {"1E5000\r", 0, true},      {"1,5\r", 0, true},
-      {"abc\r", 0, true},         {"12abc\r", 0, true},
-      {"1E-39\r", 1e-39L, false}, {"\t3\r", 3, false},
+      {"1.\r", 1, false},
+      {".5\r", 0.5_ext80, false},
+      {"-.5\r", -0.5_ext80, false},
+      {".\r", 0, false},
+      {"+\r", 0, true},
+      {"2e-1\r", 0.2_ext80, false},
+      {"1E$A\r", 1e10_ext80, false},
+      {"1E\r", 0, true},
+      {"1E5000\r", 0, true},
+      {"1,5\r", 0, true},
+      {"abc\r", 0, true},
+      {"12abc\r", 0, true},
+      {"1E-39\r", 1e-39_ext80, false},
+      {"\t3\r", 3, false},
   };
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.typed)));
@@ -71,7 +82,7 @@ TEST_F(Reading, SeventyDigitsGiveATokenOfSixtyFourAndTheRestIsSkipped) {
   Start(std::string(70, '9') + "\r");
   const Ext80 value = console::ReadNumber();
   EXPECT_EQ(console::PendingIoError(), 0);
-  EXPECT_NEAR(static_cast<double>(value / 1e64L), 1.0, 1e-15);
+  EXPECT_NEAR(static_cast<double>(value / 1e64_ext80), 1.0, 1e-15);
   console::SkipRestOfLine();
   EXPECT_EQ(console::BufferedInput().size(), 72u);
 }

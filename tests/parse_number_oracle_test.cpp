@@ -11,6 +11,7 @@
 #include <regex>
 #include <string>
 
+#include "ext80_mpfr.h"
 #include "oracle_cases.h"
 #include "parse_number.h"
 #include "real48.h"
@@ -133,7 +134,7 @@ TEST(ParseNumberOracle, RandomTokensAgainstExactDecimals) {
   TokenGenerator tokens(42);
   mpfr_t exact, largest;
   mpfr_inits2(1024, exact, largest, nullptr);
-  mpfr_set_ld(largest, std::numeric_limits<Ext80>::max(), MPFR_RNDN);
+  model::SetMpfr(largest, model::kLargestExt80);
   const long cases = oracle::Cases(300000);
   long valid = 0, invalid = 0, skipped = 0;
   for (long i = 0; i < cases; ++i) {

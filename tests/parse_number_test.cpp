@@ -7,8 +7,12 @@
 #include <cmath>
 #include <string>
 
+#include "arithmetic.h"
+#include "ext80_mpfr.h"
 #include "real48.h"
 #include "x87.h"
+
+using model::operator""_ext80;
 
 namespace {
 
@@ -27,26 +31,26 @@ TEST(ParseNumber, Syntax) {
   const ParseCase cases[] = {
       {"2", true, 2, 0},
       {"1.", true, 1, 0},
-      {".5", true, 0.5L, 0},
-      {"-.5", true, -0.5L, 0},
+      {".5", true, 0.5_ext80, 0},
+      {"-.5", true, -0.5_ext80, 0},
       {".", true, 0, 0},
       {"+7", true, 7, 0},
       {" 7", true, 7, 0},
-      {"2e-1", true, 0.2L, 0},
+      {"2e-1", true, 0.2_ext80, 0},
       {"1E+3", true, 1000, 0},
-      {"1E$A", true, 1e10L, 0},
-      {"1e$a", true, 1e10L, 0},
-      {"1E-$A", true, 1e-10L, 0},
-      {"1E-39", true, 1e-39L, 0},
-      {"1E39", true, 1e39L, 0},
+      {"1E$A", true, 1e10_ext80, 0},
+      {"1e$a", true, 1e10_ext80, 0},
+      {"1E-$A", true, 1e-10_ext80, 0},
+      {"1E-39", true, 1e-39_ext80, 0},
+      {"1E39", true, 1e39_ext80, 0},
       {"0.000001E6", true, 1, 0},
       {".E5", true, 0, 0},
-      {"1E4932", true, 1e4932L, 0},
+      {"1E4932", true, 1e4932_ext80, 0},
       {"1E-4998", true, 0, 0},
       {"12abc", true, 12, 3},
       {"1,5", true, 1, 2},
-      {"1E5x", true, 1e5L, 1},
-      {"1E$1Fg", true, 1e31L, 1},
+      {"1E5x", true, 1e5_ext80, 1},
+      {"1E$1Fg", true, 1e31_ext80, 1},
       {"", false, 0, 0},
       {"+", false, 0, 0},
       {"-", false, 0, 0},
@@ -70,7 +74,7 @@ TEST(ParseNumber, Syntax) {
     EXPECT_EQ(parsed.ok, c.ok);
     if (!c.ok) continue;
     EXPECT_EQ(parsed.charactersLeft, c.left);
-    if (std::fabs(c.value) < 1e38L) {
+    if (console::AbsoluteValue(c.value) < 1e38_ext80) {
       EXPECT_EQ(RoundToReal48(parsed.value).value, RoundToReal48(c.value).value);
     } else {
       EXPECT_EQ(parsed.value, c.value);
@@ -83,18 +87,16 @@ TEST(ParseNumber, Syntax) {
 TEST(ParseNumber, LeavesTheFaultFlagsAsTheyWere) {
   console::StartArithmetic();
   EXPECT_FALSE(ParseNumber("1E4940").ok);
-  EXPECT_EQ(console::x87::RaisedFaults(), 0);
-  volatile Ext80 zero = 0;
-  volatile Ext80 divided = 1 / zero;
-  (void)divided;
+  EXPECT_EQ(console::arithmetic::RaisedFaults(), 0);
+  const Ext80 zero = model::Opaque(0);
+  model::Opaque(1 / zero);
   EXPECT_FALSE(ParseNumber("1E4940").ok);
   EXPECT_TRUE(ParseNumber("5").ok);
-  EXPECT_EQ(console::x87::RaisedFaults(), console::x87::kZeroDivide);
-  volatile Ext80 huge = std::numeric_limits<Ext80>::max();
-  volatile Ext80 overflowed = huge * huge;
-  (void)overflowed;
+  EXPECT_EQ(console::arithmetic::RaisedFaults(), console::kFlagZeroDivide);
+  const Ext80 huge = model::Opaque(model::kLargestExt80);
+  model::Opaque(huge * huge);
   EXPECT_FALSE(ParseNumber("1E4940").ok);
-  EXPECT_EQ(console::x87::RaisedFaults(), console::x87::kZeroDivide | console::x87::kOverflow);
+  EXPECT_EQ(console::arithmetic::RaisedFaults(), console::kFlagZeroDivide | console::kFlagOverflow);
   console::StartArithmetic();
 }
 
@@ -102,7 +104,7 @@ TEST(ParseNumber, SixtyFourDigitsAccumulateInWorkingPrecision) {
   const std::string digits = "1234567890123456789012345678901234567890123456789012345678901234";
   const console::ParsedNumber parsed = ParseNumber(digits);
   ASSERT_TRUE(parsed.ok);
-  EXPECT_NEAR(static_cast<double>(parsed.value / 1.234567890123456789e63L), 1.0, 1e-15);
+  EXPECT_NEAR(static_cast<double>(parsed.value / 1.234567890123456789e63_ext80), 1.0, 1e-15);
   EXPECT_TRUE(RoundToReal48(parsed.value).overflow);
 }
 

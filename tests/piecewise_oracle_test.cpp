@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "ext80_mpfr.h"
 #include "oracle_cases.h"
 #include "piecewise.h"
 #include "real48.h"
@@ -24,7 +25,7 @@ constexpr double kMidpointMargin = 1.0 / (1 << 14);
 void ExactF(Ext80 x, mpfr_t f) {
   mpfr_t v, p, r;
   mpfr_inits2(512, v, p, r, nullptr);
-  mpfr_set_ld(v, x, MPFR_RNDN);
+  model::SetMpfr(v, x);
   if (mpfr_cmp_ui(v, 1) < 0) {
     mpfr_sub_ui(p, v, 1, MPFR_RNDN);
     mpfr_ui_div(p, 1, p, MPFR_RNDN);
@@ -48,18 +49,20 @@ console::Real48 RandomStoredX(std::mt19937_64& random) {
   Ext80 x;
   switch (random() % 5) {
     case 0:  // next to 1, on both sides
-      x = 1 + std::ldexp(static_cast<Ext80>(static_cast<int>(random() % 2001) - 1000), -39);
+      x = 1 + model::ScaleByPowerOfTwo(static_cast<Ext80>(static_cast<int>(random() % 2001) - 1000),
+                                       -39);
       break;
     case 1:  // the range a user types
-      x = std::ldexp(static_cast<Ext80>(random() % (1ull << 40)), -36) - 8;
+      x = model::ScaleByPowerOfTwo(static_cast<Ext80>(random() % (1ull << 40)), -36) - 8;
       break;
     case 2:  // anywhere in the format's range
-      x = std::ldexp(static_cast<Ext80>(random() % (1ull << 40) | (1ull << 39)),
-                     static_cast<int>(random() % 250) - 127 - 39);
+      x = model::ScaleByPowerOfTwo(static_cast<Ext80>(random() % (1ull << 40) | (1ull << 39)),
+                                   static_cast<int>(random() % 250) - 127 - 39);
       if (random() % 2) x = -x;
       break;
     case 3:  // near the turning points of the cosine case
-      x = 3 + std::ldexp(static_cast<Ext80>(static_cast<int>(random() % 2001) - 1000), -20);
+      x = 3 + model::ScaleByPowerOfTwo(static_cast<Ext80>(static_cast<int>(random() % 2001) - 1000),
+                                       -20);
       break;
     default:
       x = static_cast<Ext80>(static_cast<int>(random() % 200001) - 100000) / 1000;

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
+#include "ext80_mpfr.h"
+
+using model::operator""_ext80;
+
 namespace {
 
 using console::Ext80;
@@ -12,14 +16,14 @@ using console::Ext80;
 // (seed XOR 2^31) / 2^32, from the seed's bits: exact in any binary format
 // with 32 significant bits to spare.
 Ext80 FractionOfSeed(std::uint32_t seed) {
-  return static_cast<Ext80>(seed ^ 0x80000000u) / 4294967296.0L;
+  return static_cast<Ext80>(seed ^ 0x80000000u) / 4294967296.0_ext80;
 }
 
 // The exact value of a draw, as a rational.
 mpq_class ExactValue(Ext80 value) {
   mpfr_t exact;
   mpfr_init2(exact, 64);
-  mpfr_set_ld(exact, value, MPFR_RNDN);  // exact: 64 bits hold any Ext80
+  model::SetMpfr(exact, value);
   mpq_class rational;
   mpfr_get_q(rational.get_mpq_t(), exact);
   mpfr_clear(exact);
@@ -59,7 +63,7 @@ TEST(Random, FractionSpansZeroToJustBelowOne) {
   const struct {
     std::uint32_t after;
     Ext80 fraction;
-  } cases[] = {{0x80000000u, 0.0L}, {0x7FFFFFFFu, 4294967295.0L / 4294967296.0L}};
+  } cases[] = {{0x80000000u, 0.0_ext80}, {0x7FFFFFFFu, 4294967295.0_ext80 / 4294967296.0_ext80}};
   for (const auto& c : cases) {
     // Invert the step: seed = (after - 1) × multiplier^-1 mod 2^32.
     std::uint32_t inverse = 1;

@@ -11,8 +11,12 @@
 #include <random>
 #include <string>
 
+#include "ext80_mpfr.h"
 #include "real48_model.h"
 #include "standard_output_alone.h"
+
+using model::operator""_ext80;
+using model::ScaleByPowerOfTwo;
 
 namespace {
 
@@ -20,19 +24,20 @@ using console::Ext80;
 using console::Real48;
 
 TEST(StoreReal48, RoundsTiesAwayFromZeroWithinTheFormatsRange) {
-  EXPECT_EQ(console::RoundToReal48(1 + std::ldexp(1.0L, -40)).value,
-            console::RoundToReal48(1 + std::ldexp(1.0L, -39)).value);
-  EXPECT_EQ(console::RoundToReal48(1 + std::ldexp(1.0L, -41)).value, console::kReal48One);
-  EXPECT_EQ(console::RoundToReal48(-std::ldexp(1.0L, -129)).value, console::kReal48Zero);
-  EXPECT_EQ(console::RoundToReal48(1.0L).value, console::kReal48One);
-  EXPECT_EQ(console::RoundToReal48(-1.0L).value, console::kReal48MinusOne);
-  EXPECT_EQ(console::RoundToReal48(-0.0L).value, console::kReal48Zero);
-  EXPECT_TRUE(console::RoundToReal48(std::ldexp(1.0L, 127)).overflow);
-  EXPECT_TRUE(console::RoundToReal48(1e39L).overflow);
-  EXPECT_TRUE(console::RoundToReal48((2 - std::ldexp(1.0L, -40)) * std::ldexp(1.0L, 126)).overflow);
+  EXPECT_EQ(console::RoundToReal48(1 + ScaleByPowerOfTwo(1, -40)).value,
+            console::RoundToReal48(1 + ScaleByPowerOfTwo(1, -39)).value);
+  EXPECT_EQ(console::RoundToReal48(1 + ScaleByPowerOfTwo(1, -41)).value, console::kReal48One);
+  EXPECT_EQ(console::RoundToReal48(-ScaleByPowerOfTwo(1, -129)).value, console::kReal48Zero);
+  EXPECT_EQ(console::RoundToReal48(1.0_ext80).value, console::kReal48One);
+  EXPECT_EQ(console::RoundToReal48(-1.0_ext80).value, console::kReal48MinusOne);
+  EXPECT_EQ(console::RoundToReal48(-0.0_ext80).value, console::kReal48Zero);
+  EXPECT_TRUE(console::RoundToReal48(ScaleByPowerOfTwo(1, 127)).overflow);
+  EXPECT_TRUE(console::RoundToReal48(1e39_ext80).overflow);
+  EXPECT_TRUE(
+      console::RoundToReal48((2 - ScaleByPowerOfTwo(1, -40)) * ScaleByPowerOfTwo(1, 126)).overflow);
   EXPECT_FALSE(
-      console::RoundToReal48((2 - std::ldexp(1.0L, -39)) * std::ldexp(1.0L, 126)).overflow);
-  EXPECT_EQ(console::RoundToReal48(std::ldexp(1.0L, -128)).value,
+      console::RoundToReal48((2 - ScaleByPowerOfTwo(1, -39)) * ScaleByPowerOfTwo(1, 126)).overflow);
+  EXPECT_EQ(console::RoundToReal48(ScaleByPowerOfTwo(1, -128)).value,
             console::Real48FromWords(0x0001, 0x0000, 0x0000));
 }
 
@@ -47,7 +52,7 @@ TEST(StoreReal48, StepOfLoopsumIsNineNineteenthsRoundedOnce) {
   mpfr_clear(nineNineteenths);
   ASSERT_GT(std::fabs(expected.fractionOfUnit - 0.5), 0.01);
   console::StartArithmetic();
-  volatile Ext80 nine = 9;
+  const Ext80 nine = model::Opaque(9);
   EXPECT_EQ(model::BytesOf(console::StoreReal48(nine / 19)), expected.bytes);
 }
 
@@ -61,12 +66,12 @@ struct FailingCall {
 };
 
 Ext80 Zero() {
-  volatile Ext80 zero = 0;
+  const Ext80 zero = model::Opaque(0);
   return zero;
 }
 
 Ext80 Largest() {
-  volatile Ext80 largest = std::numeric_limits<Ext80>::max();
+  const Ext80 largest = model::Opaque(model::kLargestExt80);
   return largest;
 }
 
@@ -84,8 +89,8 @@ void RunAndShowStandardOutput(const FailingCall& failing) {
 
 TEST(FailingStore, EndsTheRunWithTheCodeAndTheLineOfTheCall) {
   const FailingCall calls[] = {
-      {205, __LINE__, [] { console::StoreReal48(1e39L); }},
-      {205, __LINE__, [] { console::StoreReal48(-std::ldexp(1.0L, 127)); }},
+      {205, __LINE__, [] { console::StoreReal48(1e39_ext80); }},
+      {205, __LINE__, [] { console::StoreReal48(-ScaleByPowerOfTwo(1, 127)); }},
       {205, __LINE__, [] { console::StoreReal48(Largest() * Largest()); }},
       {200, __LINE__, [] { console::StoreReal48(1 / Zero()); }},
       {207, __LINE__, [] { console::StoreReal48(console::NaturalLogarithm(-1)); }},
@@ -105,8 +110,8 @@ TEST(FailingStore, EndsTheRunWithTheCodeAndTheLineOfTheCall) {
 TEST(LoadReal48, ExponentByteZeroGivesZeroWhateverTheOtherBytes) {
   for (const std::uint16_t low : {0x0000, 0xFF00, 0x1200}) {
     const Ext80 value = console::LoadReal48(console::Real48FromWords(low, 0xFFFF, 0xFFFF));
-    EXPECT_EQ(value, 0.0L);
-    EXPECT_FALSE(std::signbit(value));
+    EXPECT_EQ(value, 0.0_ext80);
+    EXPECT_FALSE(console::IsNegative(value.Bits()));
   }
 }
 
@@ -129,7 +134,7 @@ TEST(LoadReal48, IsExactAndStoringItAgainGivesTheSameBytes) {
     mpfr_add_ui(expected, expected, fraction, MPFR_RNDN);
     mpfr_mul_2si(expected, expected, static_cast<long>(exponent) - 129 - 39, MPFR_RNDN);
     if (negative) mpfr_neg(expected, expected, MPFR_RNDN);
-    mpfr_set_ld(actual, console::LoadReal48(stored), MPFR_RNDN);
+    model::SetMpfr(actual, console::LoadReal48(stored));
     ASSERT_EQ(mpfr_cmp(actual, expected), 0) << "exponent " << exponent;
     ASSERT_EQ(console::RoundToReal48(console::LoadReal48(stored)).value, stored);
   }
@@ -138,8 +143,8 @@ TEST(LoadReal48, IsExactAndStoringItAgainGivesTheSameBytes) {
 
 TEST(ArithmeticFaults, UnderflowAndInexactAreNotFaults) {
   console::StartArithmetic();
-  volatile Ext80 tiny = std::numeric_limits<Ext80>::min();
-  volatile Ext80 third = 1.0L / 3;
+  const Ext80 tiny = model::Opaque(model::kSmallestNormalExt80);
+  const Ext80 third = model::Opaque(1.0_ext80 / 3);
   EXPECT_EQ(console::StoreReal48(tiny * tiny), console::kReal48Zero);
   EXPECT_EQ(console::StoreReal48(third), console::RoundToReal48(third).value);
 }

@@ -6,17 +6,17 @@
 #include <random>
 
 #include "ext80_bits.h"
+#include "ext80_mpfr.h"
 #include "oracle_cases.h"
 #include "real48.h"
 #include "real48_model.h"
-#include "x87.h"
 
 namespace {
 
 using console::Ext80;
 
 Ext80 MakeExt80(bool negative, int unbiasedExponent, std::uint64_t significand) {
-  return console::x87::FromBits(console::MakeExt80Bits(
+  return Ext80::FromBits(console::MakeExt80Bits(
       negative, unbiasedExponent + console::kExt80ExponentBias, significand));
 }
 
@@ -75,10 +75,10 @@ TEST(StoreReal48Oracle, MatchesTheExactModelOnValuesAimedAtItsEdges) {
 }
 
 TEST(StoreReal48, DenormalsInfinitiesAndNaNs) {
-  ExpectMatchesModel(std::numeric_limits<Ext80>::denorm_min());
-  ExpectMatchesModel(-std::numeric_limits<Ext80>::min());
-  EXPECT_TRUE(console::RoundToReal48(std::numeric_limits<Ext80>::infinity()).overflow);
-  EXPECT_TRUE(console::RoundToReal48(std::numeric_limits<Ext80>::quiet_NaN()).overflow);
+  ExpectMatchesModel(Ext80::FromBits(model::kSmallestSubnormalBits));
+  ExpectMatchesModel(-model::kSmallestNormalExt80);
+  EXPECT_TRUE(console::RoundToReal48(Ext80::FromBits(model::kInfinityBits)).overflow);
+  EXPECT_TRUE(console::RoundToReal48(Ext80::FromBits(model::kQuietNaNBits)).overflow);
 }
 
 }  // namespace

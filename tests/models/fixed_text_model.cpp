@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ext80_mpfr.h"
+
 namespace model {
 namespace {
 
@@ -105,7 +107,7 @@ std::string TextOf(const LeadingDigits& leading, int exactExponent, bool negativ
 mpq_class ExactMagnitude(console::Ext80 value, bool& negative) {
   mpfr_t exact;
   mpfr_init2(exact, 64);
-  mpfr_set_ld(exact, value, MPFR_RNDN);  // exact: 64 bits hold any Ext80
+  SetMpfr(exact, value);
   negative = mpfr_signbit(exact) != 0;
   mpfr_abs(exact, exact, MPFR_RNDN);
   mpq_class magnitude;

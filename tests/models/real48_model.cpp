@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "ext80_mpfr.h"
+
 namespace model {
 
 Stored StoreReal48(const mpfr_t value) {
@@ -55,7 +57,7 @@ Stored StoreReal48(const mpfr_t value) {
 Stored StoreReal48(console::Ext80 x) {
   mpfr_t v;
   mpfr_init2(v, 64);
-  mpfr_set_ld(v, x, MPFR_RNDN);  // exact: 64 bits hold any Ext80
+  SetMpfr(v, x);
   const Stored stored = StoreReal48(v);
   mpfr_clear(v);
   return stored;
