@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "format_fixed.h"
+#include "long_double_peer.h"
 #include "ratio_table.h"
 #include "stored_values.h"
 
@@ -20,8 +21,8 @@ using console::Ext80;
 
 // Half away from zero and half to even differ only on exact ties, which a
 // 40-bit value is at 3 decimals when it is an odd multiple of 1/16.
-bool ExactTieAtThreeDecimals(Ext80 value) {
-  const Ext80 sixteenths = value * 16;
+bool ExactTieAtThreeDecimals(Ext80 exact) {
+  const long double sixteenths = bench::ToLongDouble(exact * 16);
   return sixteenths == std::floor(sixteenths) && std::fmod(std::fabs(sixteenths), 2) == 1;
 }
 
@@ -31,9 +32,10 @@ bool FormattersAgree(const std::vector<Ext80>& values, std::string& mismatch) {
   for (const Ext80 value : values) {
     if (ExactTieAtThreeDecimals(value)) continue;
     char c[64];
-    std::snprintf(c, sizeof c, "%.3Lf", value);
+    std::snprintf(c, sizeof c, "%.3Lf", bench::ToLongDouble(value));
     char t[64];
-    const auto end = std::to_chars(t, t + sizeof t, value, std::chars_format::fixed, 3).ptr;
+    const auto end =
+        std::to_chars(t, t + sizeof t, bench::ToLongDouble(value), std::chars_format::fixed, 3).ptr;
     const std::string ours(console::FormatFixed(value, 3).View());
     if (ours != c || ours != std::string(t, end)) {
       mismatch = ours + " / " + c + " / " + std::string(t, end);
@@ -64,14 +66,14 @@ void FormatFixedOurs(Ext80 value) {
 
 void FormatSnprintf(Ext80 value) {
   char text[64];
-  benchmark::DoNotOptimize(std::snprintf(text, sizeof text, "%.3Lf", value));
+  benchmark::DoNotOptimize(std::snprintf(text, sizeof text, "%.3Lf", bench::ToLongDouble(value)));
   benchmark::DoNotOptimize(text);
 }
 
 void FormatToChars(Ext80 value) {
   char text[64];
-  benchmark::DoNotOptimize(
-      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 3));
+  benchmark::DoNotOptimize(std::to_chars(text, text + sizeof text, bench::ToLongDouble(value),
+                                         std::chars_format::fixed, 3));
   benchmark::DoNotOptimize(text);
 }
 

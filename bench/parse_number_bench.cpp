@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "long_double_peer.h"
 #include "parse_number.h"
 #include "ratio_table.h"
 #include "real48.h"
@@ -51,9 +52,10 @@ const std::vector<std::string>& Tokens() {
 bool ParsersAgree(std::string& mismatch) {
   for (const std::string& token : Tokens()) {
     const Ext80 ours = console::ParseNumber(token).value;
-    const Ext80 c = std::strtold(token.c_str(), nullptr);
-    Ext80 fc = 0;
-    std::from_chars(token.data(), token.data() + token.size(), fc);
+    const Ext80 c = bench::FromLongDouble(std::strtold(token.c_str(), nullptr));
+    long double fromChars = 0;
+    std::from_chars(token.data(), token.data() + token.size(), fromChars);
+    const Ext80 fc = bench::FromLongDouble(fromChars);
     // The same value once stored: ours builds powers of ten in Ext80, the C
     // library rounds correctly, and the two may part in the last Ext80 bits.
     const auto stored = [](Ext80 v) { return console::RoundToReal48(v).value; };
@@ -90,7 +92,7 @@ void BM_Strtold(benchmark::State& s) {
 }
 void BM_FromChars(benchmark::State& s) {
   RunParsing(s, [](const std::string& t) {
-    Ext80 value;
+    long double value;
     benchmark::DoNotOptimize(std::from_chars(t.data(), t.data() + t.size(), value));
     benchmark::DoNotOptimize(value);
   });

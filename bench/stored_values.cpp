@@ -1,9 +1,9 @@
 #include "stored_values.h"
 
-#include <cmath>
 #include <cstdint>
 #include <random>
 
+#include "decimal.h"
 #include "real48.h"
 
 namespace bench {
@@ -19,10 +19,12 @@ std::vector<Ext80> StoredValues(bool wide) {
   while (values.size() < kValueCount) {
     Ext80 value;
     if (wide) {
-      value = std::ldexp(static_cast<Ext80>(random() % (1ull << 40)), -39) *
-              std::pow(10.0L, static_cast<int>(random() % 25) - 9);
+      constexpr Ext80 kTwoToTheMinus39 = Ext80::FromBits({0x8000000000000000, 0x3FFF - 39});
+      value = static_cast<Ext80>(random() % (1ull << 40)) * kTwoToTheMinus39;
+      value = console::ScaleByPowerOfTen(value, static_cast<int>(random() % 25) - 9);
     } else {
-      value = static_cast<Ext80>(static_cast<std::int64_t>(random() % 20000001) - 10000000) / 1e6L;
+      value =
+          static_cast<Ext80>(static_cast<std::int64_t>(random() % 20000001) - 10000000) / 1000000;
     }
     values.push_back(console::LoadReal48(console::RoundToReal48(value).value));
   }
