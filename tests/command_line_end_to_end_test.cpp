@@ -222,7 +222,7 @@ TEST(CommandLine, DoubleDashAloneRunsTheProgramAsWithoutArguments) {
 // exit code, with standard output sent to a full device.
 std::string RunIntoAFullDevice(const char* path, const char* argument) {
   const std::string command =
-      std::string("'") + path + "' " + argument + " 2>&1 >/dev/full; echo \"exit $?\"";
+      harness::ShellCommandFor(path) + " " + argument + " 2>&1 >/dev/full; echo \"exit $?\"";
   std::string report;
   FILE* shell = popen(command.c_str(), "r");
   if (shell == nullptr) return report;

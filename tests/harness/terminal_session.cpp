@@ -28,6 +28,18 @@ using Clock = std::chrono::steady_clock;
 // under test where the kernel has no handler for the target's files.
 constexpr std::string_view kTargetEmulator = TARGET_EMULATOR;
 
+// The emulator's own line when the program it runs dies by a signal that
+// dumps core: the emulator's word, not the program's, so it never reaches the
+// screen. It is written whole, in one write.
+void DropEmulatorReports(std::string& bytes) {
+  if (kTargetEmulator.empty()) return;
+  constexpr std::string_view kReport = "qemu: uncaught target signal ";
+  for (std::size_t at; (at = bytes.find(kReport)) != std::string::npos;) {
+    const std::size_t end = bytes.find('\n', at);
+    bytes.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+  }
+}
+
 std::vector<char*> ChildEnvironment(const std::vector<std::string>& extra,
                                     std::vector<std::string>& storage, bool inherit = true) {
   storage.clear();
@@ -318,8 +330,10 @@ void TerminalSession::Pump(int timeoutMs) {
   for (;;) {
     const ssize_t n = read(master_, buffer, sizeof buffer);
     if (n <= 0) return;
-    raw_.append(buffer, static_cast<size_t>(n));
-    vterm_input_write(vterm_, buffer, static_cast<size_t>(n));
+    std::string bytes(buffer, static_cast<size_t>(n));
+    DropEmulatorReports(bytes);
+    raw_.append(bytes);
+    vterm_input_write(vterm_, bytes.data(), bytes.size());
     pollfd again{master_, POLLIN, 0};
     if (poll(&again, 1, 0) <= 0) return;
   }
@@ -521,6 +535,11 @@ PlainRun RunWithoutTerminal(const std::string& program, std::string_view input,
     run.status.timedOut = true;
   }
   return run;
+}
+
+std::string ShellCommandFor(const std::string& program) {
+  const std::string quoted = "'" + program + "'";
+  return kTargetEmulator.empty() ? quoted : "'" + std::string(kTargetEmulator) + "' " + quoted;
 }
 
 }  // namespace harness

@@ -118,4 +118,7 @@ PlainRun RunWithoutTerminal(const std::string& program, std::string_view input,
                             std::chrono::milliseconds timeout = 10s,
                             const std::vector<std::string>& arguments = {});
 
+// The program as a shell command word, behind the emulator in a cross build.
+std::string ShellCommandFor(const std::string& program);
+
 }  // namespace harness
