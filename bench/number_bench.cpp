@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
-#include "input.h"
+#include "format_fixed.h"
+#include "parse_number.h"
 #include "real48.h"
 
 namespace {

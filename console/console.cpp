@@ -2,9 +2,10 @@
 
 #include <cstddef>
 
-#include "input.h"
+#include "format_fixed.h"
 #include "keys.h"
 #include "output.h"
+#include "real48.h"
 #include "terminal.h"
 
 namespace console {
@@ -13,7 +14,6 @@ namespace {
 using platform::ConsoleKind;
 
 constexpr char kClearScreenSequence[] = "\x1b[H\x1b[2J";
-constexpr std::size_t kOutputCapacity = 4096;
 
 // The screen as the layer keeps it: the cursor is tracked here, not asked of
 // the terminal, so that wrapping never depends on the terminal's own rules.
@@ -26,20 +26,14 @@ struct Screen {
 };
 
 Screen screen;
-char output[kOutputCapacity];
-std::size_t outputLength = 0;
-std::uint16_t ioError = 0;
 int pendingKeyCode = -1;  // second code of an extended key, -1 when none
 
 void FlushOutput() {
-  if (outputLength == 0) return;
-  platform::WriteConsole(output, outputLength);
-  outputLength = 0;
+  platform::FlushConsole();
 }
 
 void Emit(const char* bytes, std::size_t count) {
-  if (outputLength + count > kOutputCapacity) FlushOutput();
-  for (std::size_t i = 0; i < count; ++i) output[outputLength++] = bytes[i];
+  platform::WriteConsole(bytes, count);
 }
 
 void Emit(char byte) {
@@ -134,11 +128,6 @@ void ExamineBreak() {
   if (platform::BreakRequested()) EndByBreak();
 }
 
-void CloseEverything() {
-  FlushOutput();
-  platform::CloseConsole();
-}
-
 }  // namespace
 
 namespace output {
@@ -160,7 +149,6 @@ void ConsoleStart() {
   StartArithmetic();
   platform::OpenConsole();
   ResetKeyReader();
-  ResetInputBuffer();
   const ConsoleKind kind = platform::Kind();
   screen = Screen{};
   screen.window = platform::Window();
@@ -169,8 +157,7 @@ void ConsoleStart() {
   // Until the screen is cleared the cursor is somewhere below the shell's
   // last line; the bottom row is the safe guess for scrolling.
   screen.row = screen.window.rows - 1;
-  outputLength = 0;
-  ioError = 0;
+  RaiseIoError(0);
   pendingKeyCode = -1;
 }
 
@@ -220,7 +207,7 @@ std::uint8_t WaitKey() {
   FlushOutput();
   const Key key = ReadKey();
   ExamineBreak();
-  if (key.endOfInput) return 0x1A;  // plain input ran out: Ctrl+Z, as DOS marks the end
+  if (key.endOfInput) return kKeyCtrlZ;  // plain input ran out: Ctrl+Z, as DOS marks the end
   if (key.extended) {
     pendingKeyCode = key.secondCode;
     return 0;
@@ -230,45 +217,15 @@ std::uint8_t WaitKey() {
 
 void CheckIo(Place place) {
   FlushOutput();
-  if (ioError == 0) return;
-  const std::uint16_t code = ioError;
-  ioError = 0;
+  const std::uint16_t code = PendingIoError();
+  if (code == 0) return;
+  RaiseIoError(0);
   FailRun(code, place);
 }
 
-std::uint16_t PendingIoError() {
-  return ioError;
-}
-void RaiseIoError(std::uint16_t code) {
-  ioError = code;
-}
-
 void EndProgram(std::uint8_t code) {
-  CloseEverything();
+  platform::CloseConsole();
   platform::ExitProcess(code);
-}
-
-ErrorLine FormatErrorLine(std::uint16_t code, Place place) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  ErrorLine line{};
-  auto put = [&line](char c) { line.chars[line.length++] = c; };
-  for (const char c : std::string_view("Runtime error ")) put(c);
-  put(static_cast<char>('0' + code / 100 % 10));
-  put(static_cast<char>('0' + code / 10 % 10));
-  put(static_cast<char>('0' + code % 10));
-  for (const char c : std::string_view(" at ")) put(c);
-  for (int shift = 12; shift >= 0; shift -= 4) put(kHex[(place.segment >> shift) & 0xF]);
-  put(':');
-  for (int shift = 12; shift >= 0; shift -= 4) put(kHex[(place.offset >> shift) & 0xF]);
-  for (const char c : std::string_view(".\r\n")) put(c);
-  return line;
-}
-
-void FailRun(std::uint16_t code, Place place) {
-  CloseEverything();
-  const ErrorLine line = FormatErrorLine(code, place);
-  platform::WriteStandardOutput(line.chars.data(), line.length);
-  platform::ExitProcess(code & 0xFF);
 }
 
 }  // namespace console

@@ -1,9 +1,11 @@
+#include "format_fixed.h"
+
 #include <cstdint>
 #include <cstring>
 
-#include "console.h"
+#include "arithmetic.h"
 #include "decimal.h"
-#include "x87.h"
+#include "ext80_bits.h"
 
 namespace console {
 namespace {
@@ -48,13 +50,13 @@ void CompleteDigits(Digits& digits) {
 }
 
 // 18 digits from |value| × 10^(17 - E) rounded to an integer, ties to even.
-void LeadingDigits(Ext80 magnitude, const x87::Fields& fields, Digits& digits) {
+void LeadingDigits(Ext80 magnitude, Ext80Bits bits, Digits& digits) {
   digits.count = 0;
   digits.exponent = digits.exactExponent = 0;
-  if (fields.significand == 0) return;  // zero: no digits
-  digits.exactExponent = digits.exponent = DecimalExponent(fields);
-  std::int64_t scaled =
-      x87::RoundToInt64(ScaleByPowerOfTen(magnitude, kSignificantDigits - 1 - digits.exponent));
+  if (bits.significand == 0) return;  // zero: no digits
+  digits.exactExponent = digits.exponent = DecimalExponent(bits);
+  std::int64_t scaled = arithmetic::RoundToInt64(
+      ScaleByPowerOfTen(magnitude, kSignificantDigits - 1 - digits.exponent));
   // The scaled value lies in [10^17, 10^18] but for an error of a few units
   // of its last place; the clamp keeps the digits whole all the same.
   const auto lowest = static_cast<std::int64_t>(kTenToThe17);
@@ -99,7 +101,7 @@ void RoundToDecimals(Digits& digits, int decimals) {
 class TextBuilder {
  public:
   explicit TextBuilder(FixedText& text) : text_(text), end_(text.chars.data()) {}
-  ~TextBuilder() { text_.length = static_cast<std::uint8_t>(end_ - text_.chars.data()); }
+  ~TextBuilder() { text_.length = static_cast<std::uint16_t>(end_ - text_.chars.data()); }
   TextBuilder(const TextBuilder&) = delete;
   TextBuilder& operator=(const TextBuilder&) = delete;
 
@@ -161,58 +163,39 @@ void ScientificForm(bool negative, const Digits& digits, FixedText& out) {
   text.Put(std::string_view(exponentDigits, 4));
 }
 
-constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
-
-enum class Encoding { kFinite, kInfinity, kNotANumber };
-
-// Decided from the bits: the x87 takes unnormals, pseudo-infinities and
-// pseudo-NaNs as invalid operands, so they print as NAN; pseudo-denormals are
-// valid values.
-Encoding EncodingOf(const x87::Fields& fields) {
-  const bool integerBit = (fields.significand & kIntegerBit) != 0;
-  if (fields.biasedExponent == 0x7FFF) {
-    return integerBit && (fields.significand & ~kIntegerBit) == 0 ? Encoding::kInfinity
-                                                                  : Encoding::kNotANumber;
-  }
-  if (fields.biasedExponent != 0 && !integerBit) return Encoding::kNotANumber;
-  return Encoding::kFinite;
-}
-
 // No program computes these; they still get a text rather than digits of garbage.
-void NotFiniteForm(Encoding encoding, bool negative, FixedText& out) {
+void NotFiniteForm(Ext80Class kind, bool negative, FixedText& out) {
   TextBuilder text(out);
-  if (encoding == Encoding::kNotANumber) {
-    text.Put("NAN");
-  } else {
+  if (kind == Ext80Class::kInfinity) {
     text.Put(negative ? "-INF" : "INF");
+  } else {
+    text.Put("NAN");  // NaNs and the encodings the x87 refuses alike
   }
 }
 
 }  // namespace
 
-// No fault flag needs guarding here: invalid encodings never reach the
-// arithmetic, and scaling a finite value towards [10^17, 10^18] neither
-// overflows nor divides by zero (the fuzz target checks the flags).
+// No fault flag needs guarding here: encodings that are not numbers never
+// reach the arithmetic, and scaling a finite value towards [10^17, 10^18]
+// neither overflows nor divides by zero (the fuzz target checks the flags).
 FixedText FormatFixed(Ext80 value, std::int16_t decimals) {
   FixedText text;
-  const x87::Fields fields = x87::FieldsOf(value);
-  const bool negative = fields.negative;
-  const Encoding encoding = EncodingOf(fields);
-  if (encoding != Encoding::kFinite) {
-    NotFiniteForm(encoding, negative, text);
+  const Ext80Bits bits = value.Bits();
+  const bool negative = IsNegative(bits);
+  if (!IsFinite(bits)) {
+    NotFiniteForm(ClassOf(bits), negative, text);
     return text;
   }
   const Ext80 magnitude = negative ? -value : value;
   Digits digits;
-  LeadingDigits(magnitude, fields, digits);
-  // A negative count of decimals asks for the scientific form, as do values too
-  // large for the fixed one.
-  if (magnitude != 0 && (decimals < 0 || digits.exactExponent >= kScientificFromExponent)) {
+  LeadingDigits(magnitude, bits, digits);
+  if (decimals >= 0 && digits.exactExponent >= kScientificFromExponent) {
     CompleteDigits(digits);
     ScientificForm(negative, digits, text);
     return text;
   }
-  const int d = decimals < 0 ? 0 : (decimals > kMaxDecimals ? kMaxDecimals : decimals);
+  // A negative count keeps its sign: it rounds to tens, hundreds and so on.
+  const int d = decimals > kMaxDecimals ? kMaxDecimals : decimals;
   // Rounding looks at the digit after the kept ones: past the first nine?
   if (d + digits.exponent + 1 >= kHalf) CompleteDigits(digits);
   RoundToDecimals(digits, d);

@@ -25,7 +25,7 @@ void KeepBack(int byte) {
 
 Key CharacterKey(std::uint8_t code) {
   // On a terminal in raw mode Ctrl+C is this platform's Ctrl+Break.
-  if (code == kKeyCtrlBreak) platform::RequestBreak();
+  if (code == kKeyCtrlC) platform::RequestBreak();
   Key key{};
   key.code = code;
   key.length = 1;
@@ -43,7 +43,6 @@ Key ExtendedKey(std::uint8_t secondCode) {
 // Second codes of the PC keyboard.
 namespace code {
 constexpr std::uint8_t kUnknown = 0;
-constexpr std::uint8_t kF1 = 59, kF11 = 133;
 constexpr std::uint8_t kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75, kCentre = 76, kRight = 77,
                        kEnd = 79, kDown = 80, kPageDown = 81, kInsert = 82, kDelete = 83;
 constexpr std::uint8_t kShiftTab = 15;
@@ -60,32 +59,33 @@ Modifier ModifierOf(int parameter) {
   return Modifier::kShift;
 }
 
-std::uint8_t FunctionKeyCode(int number, Modifier modifier) {  // number 1..12
-  if (number >= 11) {
-    const int base = code::kF11 + (number - 11);
+// A key's second codes, plain and with each modifier.
+struct ModifiedKeyCodes {
+  std::uint8_t plain, shift, ctrl, alt;
+  std::uint8_t With(Modifier modifier) const {
     switch (modifier) {
-      case Modifier::kNone:
-        return static_cast<std::uint8_t>(base);
       case Modifier::kShift:
-        return static_cast<std::uint8_t>(base + 2);
+        return shift;
       case Modifier::kCtrl:
-        return static_cast<std::uint8_t>(base + 4);
+        return ctrl;
       case Modifier::kAlt:
-        return static_cast<std::uint8_t>(base + 6);
+        return alt;
+      case Modifier::kNone:
+        break;
     }
+    return plain;
   }
-  const int offset = number - 1;
-  switch (modifier) {
-    case Modifier::kNone:
-      return static_cast<std::uint8_t>(code::kF1 + offset);
-    case Modifier::kShift:
-      return static_cast<std::uint8_t>(84 + offset);
-    case Modifier::kCtrl:
-      return static_cast<std::uint8_t>(94 + offset);
-    case Modifier::kAlt:
-      return static_cast<std::uint8_t>(104 + offset);
-  }
-  return code::kUnknown;
+};
+
+// F1..F12 as the PC keyboard numbers them.
+constexpr ModifiedKeyCodes kFunctionKeys[12] = {
+    {59, 84, 94, 104},  {60, 85, 95, 105},  {61, 86, 96, 106},    {62, 87, 97, 107},
+    {63, 88, 98, 108},  {64, 89, 99, 109},  {65, 90, 100, 110},   {66, 91, 101, 111},
+    {67, 92, 102, 112}, {68, 93, 103, 113}, {133, 135, 137, 139}, {134, 136, 138, 140},
+};
+
+std::uint8_t FunctionKeyCode(int number, Modifier modifier) {  // number 1..12
+  return kFunctionKeys[number - 1].With(modifier);
 }
 
 struct EditingKeyCodes {
@@ -137,41 +137,43 @@ std::uint8_t LetterKeyCode(char final, Modifier modifier) {
   }
 }
 
-// The key named by ESC [ number ~.
+// The keys named by ESC [ number ~: an editing key or a function key.
+struct TildeKey {
+  std::uint8_t number;
+  std::uint8_t editingKey;   // its plain second code, or 0
+  std::uint8_t functionKey;  // 1..12, or 0
+};
+
+constexpr TildeKey kTildeKeys[] = {
+    {1, code::kHome, 0},
+    {2, code::kInsert, 0},
+    {3, code::kDelete, 0},
+    {4, code::kEnd, 0},
+    {5, code::kPageUp, 0},
+    {6, code::kPageDown, 0},
+    {7, code::kHome, 0},
+    {8, code::kEnd, 0},
+    {11, 0, 1},
+    {12, 0, 2},
+    {13, 0, 3},
+    {14, 0, 4},
+    {15, 0, 5},
+    {17, 0, 6},
+    {18, 0, 7},
+    {19, 0, 8},
+    {20, 0, 9},
+    {21, 0, 10},
+    {23, 0, 11},
+    {24, 0, 12},
+};
+
 std::uint8_t TildeKeyCode(int number, Modifier modifier) {
-  switch (number) {
-    case 1:
-    case 7:
-      return EditingKeyCode(code::kHome, modifier);
-    case 2:
-      return EditingKeyCode(code::kInsert, modifier);
-    case 3:
-      return EditingKeyCode(code::kDelete, modifier);
-    case 4:
-    case 8:
-      return EditingKeyCode(code::kEnd, modifier);
-    case 5:
-      return EditingKeyCode(code::kPageUp, modifier);
-    case 6:
-      return EditingKeyCode(code::kPageDown, modifier);
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      return FunctionKeyCode(number - 10, modifier);
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      return FunctionKeyCode(number - 11, modifier);
-    case 23:
-    case 24:
-      return FunctionKeyCode(number - 12, modifier);
-    default:
-      return code::kUnknown;
+  for (const TildeKey& key : kTildeKeys) {
+    if (key.number != number) continue;
+    if (key.functionKey != 0) return FunctionKeyCode(key.functionKey, modifier);
+    return EditingKeyCode(key.editingKey, modifier);
   }
+  return code::kUnknown;
 }
 
 // Alt+character, as the PC keyboard numbers it.
@@ -287,8 +289,8 @@ Key ReadKey() {
   int byte = NextByte(-1);
   for (;;) {
     if (byte == platform::kEndOfInput) return EndOfInputKey();
-    if (byte == platform::kInterrupted || byte < 0) return CharacterKey(kKeyCtrlBreak);
-    if (byte == 0x7F || byte == 0x08) return CharacterKey(kKeyBackspace);
+    if (byte == platform::kInterrupted || byte < 0) return CharacterKey(kKeyCtrlC);
+    if (byte == kKeyDelete || byte == kKeyBackspace) return CharacterKey(kKeyBackspace);
     if (byte >= 0x80) return Utf8Key(byte);
     if (byte != kKeyEscape) return CharacterKey(static_cast<std::uint8_t>(byte));
 

@@ -16,9 +16,19 @@ struct Key {
   char bytes[4];
 };
 
+// The key codes the layer acts on, named once for the decoder, the line
+// editor and the key wait.
+inline constexpr std::uint8_t kKeyCtrlA = 1;
+inline constexpr std::uint8_t kKeyCtrlC = 3;  // also the code Ctrl+Break reads as
+inline constexpr std::uint8_t kKeyCtrlD = 4;
+inline constexpr std::uint8_t kKeyCtrlF = 6;
 inline constexpr std::uint8_t kKeyBackspace = 8;
-inline constexpr std::uint8_t kKeyCtrlBreak = 3;
+inline constexpr std::uint8_t kKeyLineFeed = 10;
+inline constexpr std::uint8_t kKeyEnter = 13;
+inline constexpr std::uint8_t kKeyCtrlS = 19;
+inline constexpr std::uint8_t kKeyCtrlZ = 26;
 inline constexpr std::uint8_t kKeyEscape = 27;
+inline constexpr std::uint8_t kKeyDelete = 0x7F;  // what most terminals send for Backspace
 
 // How long the rest of a key may take to arrive after its first byte; a lone
 // Esc is told from the start of a sequence by this wait.

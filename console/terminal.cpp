@@ -16,6 +16,8 @@ namespace console::platform {
 namespace {
 
 constexpr WindowSize kDefaultWindow{80, 25};
+// Enough for any statement of the programs; a longer text goes out in parts.
+constexpr std::size_t kOutputCapacity = 4096;
 
 struct TerminalState {
   ConsoleKind kind = ConsoleKind::kPlainStreams;
@@ -31,6 +33,8 @@ struct TerminalState {
 };
 
 TerminalState state;
+char pendingOutput[kOutputCapacity];
+std::size_t pendingOutputLength = 0;
 volatile sig_atomic_t breakFlag = 0;
 volatile sig_atomic_t rawModeActive = 0;
 volatile sig_atomic_t windowChanged = 0;
@@ -199,10 +203,34 @@ int WaitForInput(int timeoutMs) {
   return result;
 }
 
+// Writes all bytes to the console's device.
+void WriteToConsoleDevice(const char* bytes, std::size_t count) {
+  if (state.scriptedWrite != nullptr) {
+    state.scriptedWrite(bytes, count);
+    return;
+  }
+  while (count > 0) {
+    const ssize_t written = write(state.outputFd, bytes, count);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {  // the terminal's output queue is full: wait for room
+        pollfd output{state.outputFd, POLLOUT, 0};
+        poll(&output, 1, -1);
+        continue;
+      }
+      if (IsTerminal()) EndOnHangUp();
+      return;  // a closed or broken standard output: the text has nowhere to go
+    }
+    bytes += written;
+    count -= static_cast<std::size_t>(written);
+  }
+}
+
 }  // namespace
 
 void OpenConsole() {
   breakFlag = 0;
+  pendingOutputLength = 0;
   if (state.scriptedRead != nullptr) return;
   if (!OpenControllingTerminal()) {
     state.kind = ConsoleKind::kPlainStreams;
@@ -213,6 +241,7 @@ void OpenConsole() {
 }
 
 void CloseConsole() {
+  FlushConsole();
   if (state.scriptedRead != nullptr || !state.open) return;
   state.open = false;
   RestoreTerminalSettings();
@@ -270,25 +299,17 @@ void DiscardTypeAhead() {
 }
 
 void WriteConsole(const char* bytes, std::size_t count) {
-  if (state.scriptedWrite != nullptr) {
-    state.scriptedWrite(bytes, count);
-    return;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (pendingOutputLength == kOutputCapacity) FlushConsole();
+    pendingOutput[pendingOutputLength++] = bytes[i];
   }
-  while (count > 0) {
-    const ssize_t written = write(state.outputFd, bytes, count);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {  // the terminal's output queue is full: wait for room
-        pollfd output{state.outputFd, POLLOUT, 0};
-        poll(&output, 1, -1);
-        continue;
-      }
-      if (IsTerminal()) EndOnHangUp();
-      return;  // a closed or broken standard output: the text has nowhere to go
-    }
-    bytes += written;
-    count -= static_cast<std::size_t>(written);
-  }
+}
+
+void FlushConsole() {
+  if (pendingOutputLength == 0) return;
+  const std::size_t count = pendingOutputLength;
+  pendingOutputLength = 0;  // a hang-up while writing ends the run; nothing is written twice
+  WriteToConsoleDevice(pendingOutput, count);
 }
 
 void WriteStandardOutput(const char* bytes, std::size_t count) {

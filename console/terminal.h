@@ -37,8 +37,10 @@ bool WindowChanged();
 int ReadConsoleByte(int timeoutMs);
 // Throws away every byte typed but not yet read.
 void DiscardTypeAhead();
-// Writes all bytes with one system call where the system allows.
+// Console output is collected here and shown by FlushConsole with one system
+// call where the system allows; closing the console flushes it too.
 void WriteConsole(const char* bytes, std::size_t count);
+void FlushConsole();
 // The process's standard output, outside the console.
 void WriteStandardOutput(const char* bytes, std::size_t count);
 

@@ -1,31 +1,36 @@
-// Private: direct access to the x87 unit that carries Ext80 arithmetic.
+// Private: direct access to the x87 unit, which carries the native back end
+// of Ext80 (and serves the tests as a reference). Values are long double here.
+// Every asm here that reads or writes the unit's state is volatile and
+// clobbers memory; where the order against arithmetic matters, the value
+// itself passes through the asm, so the compiler cannot move one across the
+// other.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
-#include "real48.h"
+#include "ext80_bits.h"
 
 namespace console::x87 {
 
-// The x87 status word's exception flags. All Ext80 arithmetic, the three
-// functions included, runs on the x87, so its flags alone tell the faults.
-inline constexpr std::uint16_t kInvalid = 0x01;
-inline constexpr std::uint16_t kZeroDivide = 0x04;
-inline constexpr std::uint16_t kOverflow = 0x08;
-inline constexpr std::uint16_t kFaults = kInvalid | kZeroDivide | kOverflow;
+// The x87 status word's exception flags, in the same positions as the
+// arithmetic's condition flags.
+inline constexpr std::uint16_t kInvalid = kFlagInvalid;
+inline constexpr std::uint16_t kZeroDivide = kFlagZeroDivide;
+inline constexpr std::uint16_t kOverflow = kFlagOverflow;
+inline constexpr std::uint16_t kFaults = kFlagFaults;
 
 // All exceptions masked (faults are detected from the flags), 64-bit
 // precision, round to nearest even.
 inline constexpr std::uint16_t kWorkingControlWord = 0x037F;
 
 inline void LoadControlWord(std::uint16_t control) {
-  __asm__ volatile("fldcw %0" : : "m"(control));
+  __asm__ volatile("fldcw %0" : : "m"(control) : "memory");
 }
 
 inline std::uint16_t StatusWord() {
   std::uint16_t status;
-  __asm__ volatile("fnstsw %0" : "=am"(status));
+  __asm__ volatile("fnstsw %0" : "=am"(status) : : "memory");
   return status;
 }
 
@@ -33,30 +38,49 @@ inline std::uint16_t RaisedFaults() {
   return StatusWord() & kFaults;
 }
 
-inline void ClearExceptions() {
-  __asm__ volatile("fnclex");
+// The fault flags, read before any arithmetic on `operand`: what is computed
+// from it afterwards cannot be moved ahead of the read.
+inline std::uint16_t RaisedFaultsBefore(long double& operand) {
+  std::uint16_t status;
+  __asm__ volatile("fnstsw %0" : "=am"(status), "+t"(operand) : : "memory");
+  return status & kFaults;
 }
 
-// Sets the fault flags to exactly `faults`, leaving the other flags alone.
-inline void SetFaults(std::uint16_t faults) {
+inline void ClearExceptions() {
+  __asm__ volatile("fnclex" : : : "memory");
+}
+
+// Sets the fault flags to exactly `faults` once `result` has been computed,
+// leaving the other flags alone.
+inline void SetFaultsAfter(std::uint16_t faults, long double& result) {
   struct Environment {
     std::uint32_t control, status, tags, rest[4];
   } environment;
-  __asm__ volatile("fnstenv %0" : "=m"(environment));
+  __asm__ volatile("fnstenv %0" : "=m"(environment), "+t"(result) : : "memory");
   environment.status = (environment.status & ~std::uint32_t{kFaults}) | faults;
-  __asm__ volatile("fldenv %0" : : "m"(environment));
+  __asm__ volatile("fldenv %1" : "+t"(result) : "m"(environment) : "memory");
+}
+
+// Raises the given flags as an instruction would, leaving the others alone.
+inline void RaiseFlags(std::uint16_t flags) {
+  struct Environment {
+    std::uint32_t control, status, tags, rest[4];
+  } environment;
+  __asm__ volatile("fnstenv %0" : "=m"(environment) : : "memory");
+  environment.status |= flags;
+  __asm__ volatile("fldenv %0" : : "m"(environment) : "memory");
 }
 
 // The three functions, as the x87 computes them.
-inline Ext80 ArcTangent(Ext80 x) {
-  Ext80 result;
+inline long double ArcTangent(long double x) {
+  long double result;
   __asm__("fld1\n\tfpatan" : "=t"(result) : "0"(x) : "st(1)");
   return result;
 }
 
 // fcos takes arguments below 2^63; a larger one is first reduced modulo 2π.
-inline Ext80 Cosine(Ext80 x) {
-  Ext80 result;
+inline long double Cosine(long double x) {
+  long double result;
   __asm__(
       "fcos\n\t"
       "fnstsw %%ax\n\t"
@@ -80,57 +104,44 @@ inline Ext80 Cosine(Ext80 x) {
 }
 
 // ln x = ln 2 × log2 x.
-inline Ext80 NaturalLogarithm(Ext80 x) {
-  Ext80 result;
+inline long double NaturalLogarithm(long double x) {
+  long double result;
   __asm__("fldln2\n\tfxch %%st(1)\n\tfyl2x" : "=t"(result) : "0"(x) : "st(1)");
   return result;
 }
 
 // 0/0: the invalid operation, raised on purpose, and its NaN.
-inline Ext80 InvalidOperation() {
-  Ext80 result;
-  __asm__ volatile("fldz\n\tfdiv %%st(0), %%st(0)" : "=t"(result));
+inline long double InvalidOperation() {
+  long double result;
+  __asm__ volatile("fldz\n\tfdiv %%st(0), %%st(0)" : "=t"(result) : : "memory");
   return result;
 }
 
 // Rounds to a 64-bit integer in the current rounding mode (nearest, ties to
 // even) with one instruction; a C++ cast would switch the rounding mode twice.
-inline std::int64_t RoundToInt64(Ext80 x) {
+inline std::int64_t RoundToInt64(long double x) {
   std::int64_t result;
   __asm__("fistpll %0" : "=m"(result) : "t"(x) : "st");
   return result;
 }
 
-// The fields of an Ext80 as stored in memory.
-struct Fields {
-  std::uint64_t significand;  // explicit integer bit at bit 63
-  std::uint16_t biasedExponent;
-  bool negative;
-};
-
-inline Fields FieldsOf(Ext80 x) {
-  unsigned char bytes[sizeof(Ext80)];
+// The bit pattern of an x87 value as stored in memory, and back.
+inline Ext80Bits BitsOf(long double x) {
+  unsigned char bytes[sizeof(long double)];
   std::memcpy(bytes, &x, sizeof bytes);
-  Fields fields;
-  std::memcpy(&fields.significand, bytes, 8);
-  std::uint16_t signAndExponent;
-  std::memcpy(&signAndExponent, bytes + 8, 2);
-  fields.biasedExponent = signAndExponent & 0x7FFF;
-  fields.negative = (signAndExponent & 0x8000) != 0;
-  return fields;
+  Ext80Bits bits;
+  std::memcpy(&bits.significand, bytes, 8);
+  std::memcpy(&bits.signAndExponent, bytes + 8, 2);
+  return bits;
 }
 
-inline Ext80 Ext80FromFields(Fields fields) {
-  unsigned char bytes[sizeof(Ext80)] = {};
-  std::memcpy(bytes, &fields.significand, 8);
-  const std::uint16_t signAndExponent =
-      static_cast<std::uint16_t>(fields.biasedExponent | (fields.negative ? 0x8000 : 0));
-  std::memcpy(bytes + 8, &signAndExponent, 2);
-  Ext80 x;
+inline long double FromBits(Ext80Bits bits) {
+  unsigned char bytes[sizeof(long double)] = {};
+  std::memcpy(bytes, &bits.significand, 8);
+  std::memcpy(bytes + 8, &bits.signAndExponent, 2);
+  long double x;
   std::memcpy(&x, bytes, sizeof x);
   return x;
 }
-
-inline constexpr int kExponentBias = 16383;
 
 }  // namespace console::x87

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console.h"
+#include "format_fixed.h"
 #include "x87.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int faultsBefore = console::x87::RaisedFaults();
   const console::FixedText text = console::FormatFixed(value, decimals);
   if (console::x87::RaisedFaults() != faultsBefore) std::abort();
-  if (text.length == 0 || text.length > console::FixedText::kCapacity) std::abort();
+  if (text.length == 0 || text.length > console::kFixedTextCapacity) std::abort();
   for (const char c : text.View()) {
     const bool allowed = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == ' ' || c == '+' ||
                          c == 'E' || c == 'I' || c == 'N' || c == 'F' || c == 'A';

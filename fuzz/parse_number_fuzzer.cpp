@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "input.h"
+#include "parse_number.h"
 #include "x87.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

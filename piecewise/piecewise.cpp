@@ -47,8 +47,8 @@ int main() {
   WriteText("x = ");
   CheckIo();
 
-  // One read statement: an overflow of the store and a malformed number end
-  // the run at the same place.
+  // One read statement, one place for the store's overflow and a malformed
+  // number: this line is the place users see (the build reads it from here).
   constexpr Place kReadStatement = PlaceOfLine(__LINE__);
   x = StoreReal48(ReadNumber(), kReadStatement);
   SkipRestOfLine();

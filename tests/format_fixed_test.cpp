@@ -1,4 +1,6 @@
 // The fixed-point text against exact decimal arithmetic in MPFR and GMP.
+#include "format_fixed.h"
+
 #include <gmp.h>
 #include <gtest/gtest.h>
 #include <mpfr.h>
@@ -7,9 +9,9 @@
 #include <random>
 #include <string>
 
-#include "console.h"
 #include "decimal.h"
 #include "oracle_cases.h"
+#include "x87.h"
 
 namespace {
 
@@ -119,12 +121,33 @@ TEST(FormatFixed, ScientificFormFromTenToTheThirtySix) {
   // Just below, the 18 digits round up to 10^18 but the form stays fixed.
   EXPECT_EQ(Fixed(TenToThe36(MPFR_RNDD), 3), "1000000000000000000000000000000000000.000");
   EXPECT_EQ(Fixed(-std::ldexp(1.0L, 127), 3), "-1.70141183460469232E+0038");
-  EXPECT_EQ(Fixed(0.00125L, -1), " 1.25000000000000000E-0003");
   // The largest value: 1.18973149535723176502e4932 is a near-midpoint at 18
   // digits, so only the first 17 are sure.
   const std::string largest = Fixed(std::numeric_limits<Ext80>::max(), 3);
   EXPECT_EQ(largest.substr(0, 19), " 1.1897314953572317");
   EXPECT_EQ(largest.substr(20), "E+4932");
+}
+
+// A negative count rounds to tens, hundreds…, half away from zero, and never
+// switches to the scientific form.
+TEST(FormatFixed, NegativeDecimalsRoundToTensAndHundreds) {
+  const struct {
+    Ext80 value;
+    int decimals;
+    const char* text;
+  } cases[] = {
+      {1234.5L, -2, "1200"}, {1250, -2, "1300"},  {-1250, -2, "-1300"}, {95, -1, "100"},
+      {0.6L, -1, "0"},       {0.00125L, -1, "0"}, {0, -1, "0"},         {-0.0L, -3, "-0"},
+      {4, -1, "0"},          {5, -1, "10"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Fixed(c.value, c.decimals), c.text)
+        << static_cast<double>(c.value) << " " << c.decimals;
+  }
+  EXPECT_EQ(Fixed(1e40L, -1), "1" + std::string(40, '0'));
+  const std::string largest = Fixed(std::numeric_limits<Ext80>::max(), -1);
+  EXPECT_EQ(largest.size(), 4933u);
+  EXPECT_EQ(largest.substr(0, 17), "11897314953572317");
 }
 
 TEST(FormatFixed, ValuesTooLargeOrTooStrangeForAProgramStillGetAText) {
@@ -151,7 +174,7 @@ TEST(DecimalExponent, IsExactNextToEveryPowerOfTen) {
       mpfr_set_ld(x, candidate, MPFR_RNDN);
       // For k < 0 the power is not a binary fraction, so x never equals it.
       const int expected = mpfr_cmp(x, power) >= 0 ? k : k - 1;
-      ASSERT_EQ(console::DecimalExponent(candidate), expected) << "10^" << k;
+      ASSERT_EQ(console::DecimalExponent(console::x87::BitsOf(candidate)), expected) << "10^" << k;
     }
   }
   mpfr_clears(power, x, nullptr);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "console.h"
+#include "parse_number.h"
+#include "real48.h"
 #include "scripted_terminal.h"
 #include "x87.h"
 

@@ -9,8 +9,8 @@
 #include <regex>
 #include <string>
 
-#include "input.h"
 #include "oracle_cases.h"
+#include "parse_number.h"
 #include "piecewise.h"
 #include "real48.h"
 #include "real48_model.h"

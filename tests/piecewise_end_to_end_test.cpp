@@ -14,7 +14,7 @@ using harness::SessionOptions;
 using harness::TerminalSession;
 
 // The read statement's place: its line in the program's source, in hexadecimal.
-constexpr char kReadStatementPlace[] = "0000:0034";
+constexpr char kReadStatementPlace[] = PIECEWISE_READ_PLACE;  // the read statement's line
 
 TEST(PiecewiseEndToEnd, TypedLinesAndThePrintedF) {
   const struct {

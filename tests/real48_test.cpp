@@ -9,9 +9,9 @@
 #include <cstring>
 #include <random>
 
-#include "console.h"
-#include "input.h"
+#include "format_fixed.h"
 #include "oracle_cases.h"
+#include "parse_number.h"
 #include "real48_model.h"
 #include "x87.h"
 
@@ -21,9 +21,8 @@ using console::Ext80;
 using console::Real48;
 
 Ext80 MakeExt80(bool negative, int unbiasedExponent, std::uint64_t significand) {
-  return console::x87::Ext80FromFields(
-      {significand, static_cast<std::uint16_t>(unbiasedExponent + console::x87::kExponentBias),
-       negative});
+  return console::x87::FromBits(console::MakeExt80Bits(
+      negative, unbiasedExponent + console::kExt80ExponentBias, significand));
 }
 
 void ExpectMatchesModel(Ext80 x) {

@@ -1,6 +1,7 @@
 #include "scripted_terminal.h"
 
 #include "console.h"
+#include "input.h"
 
 namespace scripted {
 namespace {
@@ -28,6 +29,7 @@ void WriteScriptedBytes(const char* bytes, std::size_t count) {
 void StartConsole(console::platform::ConsoleKind kind, console::platform::WindowSize window) {
   console::platform::UseScriptedTerminal(kind, window, ReadScriptedByte, WriteScriptedBytes);
   console::ConsoleStart();
+  console::ResetInputBuffer();  // each test types into an empty buffer, as a run starts with
   writes.clear();
 }
 

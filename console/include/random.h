@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "real48.h"
+#include "ext80.h"
 
 namespace console {
 

@@ -3,17 +3,11 @@
 
 #include <array>
 #include <cstdint>
-#include <limits>
 
-#include "place.h"
+#include "ext80.h"
+#include "failure.h"
 
 namespace console {
-
-// The x87 double-extended format; every intermediate value lives in it.
-using Ext80 = long double;
-static_assert(std::numeric_limits<Ext80>::digits == 64 &&
-                  std::numeric_limits<Ext80>::max_exponent == 16384,
-              "long double must be the x87 80-bit extended format");
 
 // Six bytes, held as three 16-bit words, low word first:
 // byte 0 exponent biased by 129 (0 means zero), bytes 1..5 the 39 fraction
@@ -46,18 +40,14 @@ struct Real48Rounding {
 };
 
 // Pure rounding: ties away from zero, canonical zero below 2^-128, carry into
-// the exponent. Infinities and NaNs report overflow.
+// the exponent. Infinities, NaNs and the encodings the x87 refuses as
+// operands report overflow.
 Real48Rounding RoundToReal48(Ext80 x);
 
 // Assignment to a real variable: first any arithmetic fault raised since the
 // last assignment ends the run, then the rounded value is stored or, if it
 // does not fit, the run ends with error 205.
 Real48 StoreReal48(Ext80 x, Place place = PlaceOfLine(__builtin_LINE()));
-
-// Run-time error codes of arithmetic.
-inline constexpr std::uint16_t kErrorDivisionByZero = 200;
-inline constexpr std::uint16_t kErrorOverflow = 205;
-inline constexpr std::uint16_t kErrorInvalidOperation = 207;
 
 // Start-up arithmetic settings: round to nearest even, 64-bit precision, the
 // three fault conditions cleared.
