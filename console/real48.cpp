@@ -84,6 +84,9 @@ Ext80 Square(Ext80 x) {
 Ext80 AbsoluteValue(Ext80 x) {
   return arithmetic::Absolute(x);
 }
+// The soft back end's functions are still to come: until then a program
+// that needs them does not link there.
+#if !defined(CONSOLE_SOFT_EXT80)
 Ext80 ArcTangent(Ext80 x) {
   return Ext80::Native(x87::ArcTangent(x.NativeValue()));
 }
@@ -97,5 +100,6 @@ Ext80 NaturalLogarithm(Ext80 x) {
   if (x <= 0) return Ext80::Native(x87::InvalidOperation());
   return Ext80::Native(x87::NaturalLogarithm(x.NativeValue()));
 }
+#endif
 
 }  // namespace console

@@ -121,7 +121,7 @@ struct RecordedDigest {
   std::uint64_t x87;
 };
 
-// What the x87 gives; SoftExt80Differential.RecordedDigestsAreTheX87s prints
+// What the x87 gives; SoftExt80Digest.RecordedDigestsAreTheX87s prints
 // the values to record here after a change to the generator.
 inline constexpr RecordedDigest kRecordedDigests[] = {
     {DigestedOperation::kAdd, "add", 0xC3260EB8C1792EC4},

@@ -18,7 +18,6 @@
 
 #include "ext80_bits.h"
 #include "ext80_cases.h"
-#include "ext80_digests.h"
 #include "soft_ext80.h"
 #include "x87_reference.h"
 
@@ -185,15 +184,6 @@ TEST(SoftExt80Differential, FromIntegersAgreesWithFild) {
     check("uint32 " + std::to_string(unsigned32), soft::FromUint32(unsigned32),
           X87FromInteger(unsigned32));
     check("uint64 " + std::to_string(raw), soft::FromUint64(raw), X87FromInteger(raw));
-  }
-}
-
-// The digests that platforms without an x87 check the soft arithmetic by.
-TEST(SoftExt80Differential, RecordedDigestsAreTheX87s) {
-  for (const RecordedDigest& recorded : kRecordedDigests) {
-    const std::string digest = DigestText(DigestOf<X87Side>(recorded.operation));
-    EXPECT_EQ(digest, DigestText(recorded.x87))
-        << "the x87's digest for " << recorded.name << " is " << digest << "; record it";
   }
 }
 
