@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -166,20 +168,34 @@ struct PipedRun {
   double cpuMilliseconds;
 };
 
-// One run with no terminal at all, the bytes piped into its standard input
-// and its standard output thrown away.
-PipedRun RunPiped(const char* path, const std::string& input) {
+// What a run wrote to its standard output, from the memory file it went to.
+std::string ReadBack(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  lseek(fd, 0, SEEK_SET);
+  while ((n = read(fd, buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<std::size_t>(n));
+  return text;
+}
+
+// One run with no terminal at all, the bytes piped into its standard input.
+// Its standard output is thrown away, or checked for `expected` when given.
+PipedRun RunPiped(const char* path, const std::string& input, const char* expected) {
   int in[2];
   if (pipe(in) != 0) std::exit(2);
+  const int output =
+      expected != nullptr ? memfd_create("piped-run-output", 0) : open("/dev/null", O_WRONLY);
+  if (output < 0) std::exit(2);
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child == 0) {
     setsid();  // no controlling terminal
     dup2(in[0], 0);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
+    dup2(output, 1);
     close(in[0]);
     close(in[1]);
+    close(output);
     char* argv[] = {const_cast<char*>(path), nullptr};
     char* environment[] = {nullptr};
     execve(path, argv, environment);
@@ -201,6 +217,11 @@ PipedRun RunPiped(const char* path, const std::string& input) {
     std::fprintf(stderr, "%s did not exit with 0 on piped input\n", path);
     std::exit(1);
   }
+  if (expected != nullptr && ReadBack(output).find(expected) == std::string::npos) {
+    std::fprintf(stderr, "%s did not print \"%s\" for its piped input\n", path, expected);
+    std::exit(1);
+  }
+  close(output);
   return {std::chrono::duration<double, std::milli>(end - start).count(), CpuMilliseconds(usage)};
 }
 
@@ -229,19 +250,24 @@ int WriteCalls(const Program& program) {
 // Ten megabytes through a pipe, piecewise beside cat on the same bytes.
 void ReportLargeInputs(int runs) {
   constexpr std::size_t kTenMegabytes = 10u << 20;
+  // The line editor keeps a line's first 126 characters, so a 2 behind ten
+  // megabytes of blanks is never read: x is 0 there.
   const struct {
     const char* name;
     const char* path;
     std::string input;
+    const char* fLine;  // nullptr: the output is not looked at
   } cases[] = {
-      {"cat", "/bin/cat", "2 " + std::string(kTenMegabytes, 'a') + "\n"},
-      {"piecewise, 2 then text", PIECEWISE_PATH, "2 " + std::string(kTenMegabytes, 'a') + "\n"},
-      {"piecewise, blanks then 2", PIECEWISE_PATH, std::string(kTenMegabytes, ' ') + "2\n"},
+      {"cat", "/bin/cat", "2 " + std::string(kTenMegabytes, 'a') + "\n", nullptr},
+      {"piecewise, 2 then text", PIECEWISE_PATH, "2 " + std::string(kTenMegabytes, 'a') + "\n",
+       "\r\nf =  0.997\r\n"},
+      {"piecewise, blanks then 2", PIECEWISE_PATH, std::string(kTenMegabytes, ' ') + "2\n",
+       "\r\nf = -0.785\r\n"},
   };
   std::vector<std::vector<double>> times(std::size(cases)), cpu(std::size(cases));
   for (int r = 0; r < runs; ++r) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-      const PipedRun run = RunPiped(cases[i].path, cases[i].input);
+      const PipedRun run = RunPiped(cases[i].path, cases[i].input, cases[i].fLine);
       times[i].push_back(run.milliseconds);
       cpu[i].push_back(run.cpuMilliseconds);
     }
@@ -265,6 +291,7 @@ void ReportLargeInputs(int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  signal(SIGPIPE, SIG_IGN);  // a program that stops reading early must not end the benchmark
   const int runs = argc > 1 ? std::atoi(argv[1]) : 200;
   const int largeRuns = argc > 2 ? std::atoi(argv[2]) : 5;
   std::vector<const Program*> all = {&kEmpty};
