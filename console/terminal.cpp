@@ -106,8 +106,14 @@ extern "C" void OnStop(int) {
   windowChanged = 1;  // it may have been resized meanwhile
 }
 
+// Every input translation goes: a user's IGNCR or INLCR would otherwise keep
+// Enter from ending a line, ISTRIP would cut characters and IXON would take
+// Ctrl+S, the line editor's rub-out, for flow control.
+constexpr tcflag_t kInputTranslations = IGNBRK | BRKINT | PARMRK | INPCK | ISTRIP | INLCR | IGNCR |
+                                        ICRNL | IUCLC | IXON | IXANY | IXOFF;
+
 termios RawSettings(termios settings) {
-  settings.c_iflag &= ~tcflag_t(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
+  settings.c_iflag &= ~kInputTranslations;
   settings.c_oflag &= ~tcflag_t(OPOST);
   settings.c_cflag = (settings.c_cflag & ~tcflag_t(CSIZE | PARENB)) | CS8;
   settings.c_lflag &= ~tcflag_t(ECHO | ICANON | IEXTEN | ISIG);

@@ -132,6 +132,12 @@ TerminalSession::TerminalSession(const std::string& program, SessionOptions opti
     throw std::runtime_error("openpty failed");
   }
   fcntl(master_, F_SETFD, FD_CLOEXEC);
+  if (options.userSettings) {
+    termios settings{};
+    tcgetattr(slave_, &settings);
+    options.userSettings(settings);
+    tcsetattr(slave_, TCSANOW, &settings);
+  }
   tcgetattr(slave_, &before_);
 
   int outputFd = -1;

@@ -6,6 +6,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,6 +37,8 @@ struct SessionOptions {
   std::string typeAhead;                 // typed before the program starts
   std::vector<std::string> environment;  // NAME=value, added to the inherited ones
   bool inheritEnvironment = true;        // false: only the variables above, and TERM
+  // The user's own terminal settings, made before the program starts.
+  std::function<void(termios&)> userSettings;
 };
 
 class TerminalSession {

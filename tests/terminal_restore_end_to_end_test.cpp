@@ -1,0 +1,61 @@
+// The terminal a run borrows: raw whatever the user had set, and handed back
+// exactly as it was however the run ends.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <termios.h>
+
+#include <string>
+
+#include "settings_expectation.h"
+#include "terminal_session.h"
+
+namespace {
+
+using harness::ExpectSettingsRestored;
+using harness::SessionOptions;
+using harness::TerminalSession;
+using namespace std::chrono_literals;
+
+// Input translations a user may have switched on, and a line typed at
+// piecewise's prompt that they would spoil if they stayed on in raw mode.
+struct Translation {
+  const char* name;
+  tcflag_t on;
+  const char* typed;  // ends with Enter
+};
+
+void ExpectRawDespite(const Translation& c) {
+  SCOPED_TRACE(c.name);
+  SessionOptions options;
+  options.userSettings = [&c](termios& settings) { settings.c_iflag |= c.on; };
+  TerminalSession session(PIECEWISE_PATH, options);
+  ASSERT_TRUE(session.WaitForRow(1, "x =")) << session.Diagnosis();
+  session.Type(c.typed);
+  ASSERT_TRUE(session.WaitForRow(2, "f =  0.997", 3s)) << session.Diagnosis();
+  EXPECT_EQ(session.Screen()[1], "x = 2");
+  session.Type("\r");  // Enter as the final key
+  const harness::ExitStatus status = session.WaitForExit(3s);
+  ASSERT_FALSE(status.timedOut) << session.Diagnosis();
+  EXPECT_EQ(status.code, 0);
+  EXPECT_EQ(session.UnreadInput(), "");
+  EXPECT_EQ(session.SettingsNow().c_iflag & c.on, c.on) << "the user's translations come back";
+  ExpectSettingsRestored(session);
+}
+
+TEST(UserInputTranslations, AreOffDuringTheRunAndBackAfterIt) {
+  const Translation cases[] = {
+      {"IGNCR", IGNCR, "2\r"},
+      {"IGNCR and INLCR", IGNCR | INLCR, "2\r"},
+      // Ctrl+S is the rub-out key, not a stop of the output.
+      {"IXON", IXON | IXANY,
+       "9\x13"
+       "2\r"},
+      // é is one character: one Backspace takes it whole.
+      {"ISTRIP", ISTRIP,
+       "\xc3\xa9\x7f"
+       "2\r"},
+  };
+  for (const Translation& c : cases) ExpectRawDespite(c);
+}
+
+}  // namespace
