@@ -54,13 +54,44 @@ extern "C" void OnWindowChange(int) {
   windowChanged = 1;
 }
 
+// Whether a SIGPIPE is the kernel's answer to one of our own writes, which
+// then fails with EPIPE and is dealt with there; one sent by anyone else
+// ends the process as usual.
+bool FromOwnWrite(const siginfo_t& info) {
+  return info.si_code == SI_USER && info.si_pid == getpid();
+}
+
 // Restores the terminal, then lets the signal end the process as it would
-// have: the handler was installed with SA_RESETHAND, so the re-raised signal
-// takes its default action once this handler returns.
-extern "C" void OnEndingSignal(int signal) {
+// have: the default action is back, and the signal raised again is delivered
+// with it as soon as this handler returns (a fault recurs at once as well).
+// Only async-signal-safe calls.
+extern "C" void OnEndingSignal(int signal, siginfo_t* info, void*) {
+  if (signal == SIGPIPE && FromOwnWrite(*info)) return;
   RestoreTerminalSettings();
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  sigaction(signal, &byDefault, nullptr);
   raise(signal);
 }
+
+// Every signal whose default action ends the process, SIGINT aside (it is
+// Ctrl+Break); the real-time ones are added when the handling is installed.
+constexpr int kEndingSignals[] = {
+    SIGHUP,    SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+    SIGPIPE,   SIGABRT, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGSYS,    SIGTRAP, SIGIO,   SIGPWR,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+// What each signal had before the console changed it, by signal number.
+struct sigaction savedEndingActions[NSIG];
+
+// A stack of its own for the handler: a fault from an exhausted stack must
+// still restore the terminal.
+alignas(16) char signalStack[64 * 1024];
+stack_t savedSignalStack{};
 
 extern "C" void OnStop(int);
 
@@ -74,9 +105,9 @@ struct HandledSignal {
 
 // No SA_RESTART anywhere: a waiting poll must wake up.
 HandledSignal handledSignals[] = {
-    {SIGINT, OnInterrupt, false, {}},   {SIGTERM, OnEndingSignal, true, {}},
-    {SIGHUP, OnEndingSignal, true, {}}, {SIGQUIT, OnEndingSignal, true, {}},
-    {SIGTSTP, OnStop, false, {}},       {SIGWINCH, OnWindowChange, false, {}},
+    {SIGINT, OnInterrupt, false, {}},
+    {SIGTSTP, OnStop, false, {}},
+    {SIGWINCH, OnWindowChange, false, {}},
 };
 
 void Install(const HandledSignal& handled, struct sigaction* saved) {
@@ -135,14 +166,32 @@ WindowSize TerminalWindow(int fd) {
   return WindowSize{size.ws_col, size.ws_row};
 }
 
+template <typename Visit>
+void ForEachEndingSignal(Visit visit) {
+  for (const int signal : kEndingSignals) visit(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) visit(signal);
+}
+
 void InstallSignalHandling() {
   for (HandledSignal& handled : handledSignals) Install(handled, &handled.saved);
+  stack_t alternate{};
+  alternate.ss_sp = signalStack;
+  alternate.ss_size = sizeof signalStack;
+  sigaltstack(&alternate, &savedSignalStack);
+  struct sigaction ending {};
+  ending.sa_sigaction = OnEndingSignal;
+  sigemptyset(&ending.sa_mask);
+  ending.sa_flags = SA_SIGINFO | SA_ONSTACK;  // no SA_RESTART: a waiting poll must wake up
+  ForEachEndingSignal(
+      [&ending](int signal) { sigaction(signal, &ending, &savedEndingActions[signal]); });
 }
 
 void RestoreSignalHandling() {
   for (const HandledSignal& handled : handledSignals) {
     sigaction(handled.number, &handled.saved, nullptr);
   }
+  ForEachEndingSignal([](int signal) { sigaction(signal, &savedEndingActions[signal], nullptr); });
+  sigaltstack(&savedSignalStack, nullptr);
 }
 
 bool OpenControllingTerminal() {

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <cstring>
 #include <string>
 
 #include "settings_expectation.h"
@@ -59,3 +60,38 @@ TEST(UserInputTranslations, AreOffDuringTheRunAndBackAfterIt) {
 }
 
 }  // namespace
+
+// Each signal whose default action ends a process, sent while piecewise waits
+// at its prompt (halfway through a line) or for its final key: the process
+// ends by that signal, with the terminal as it was before.
+TEST(EndingSignals, RestoreTheTerminalThenEndTheProcessByTheSameSignal) {
+  const int signals[] = {SIGTERM,   SIGHUP,  SIGQUIT,   SIGUSR1,  SIGUSR2,      SIGALRM,
+                         SIGVTALRM, SIGPROF, SIGXCPU,   SIGXFSZ,  SIGPIPE,      SIGABRT,
+                         SIGSEGV,   SIGBUS,  SIGFPE,    SIGILL,   SIGSYS,       SIGTRAP,
+                         SIGIO,     SIGPWR,  SIGSTKFLT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+  const struct {
+    const char* name;
+    const char* typed;    // before the signal
+    const char* waitRow;  // row 1 or 2 once it is there
+    int row;
+  } moments[] = {
+      {"halfway through the line", "12", "x = 12", 1},
+      {"at the final key", "2\r", "f =  0.997", 2},
+  };
+  for (const int signal : signals) {
+    for (const auto& moment : moments) {
+      SCOPED_TRACE(std::string(strsignal(signal)) + ", " + moment.name);
+      TerminalSession session(PIECEWISE_PATH);
+      ASSERT_TRUE(session.WaitForRow(1, "x =")) << session.Diagnosis();
+      session.Type(moment.typed);
+      ASSERT_TRUE(session.WaitForRow(moment.row, moment.waitRow)) << session.Diagnosis();
+      session.SendSignal(signal);
+      const harness::ExitStatus status = session.WaitForExit(3s);
+      ASSERT_FALSE(status.timedOut) << session.Diagnosis();
+      EXPECT_FALSE(status.exited);
+      EXPECT_EQ(status.signal, signal);
+      ExpectSettingsRestored(session);
+      EXPECT_FALSE(session.ProgramExists());
+    }
+  }
+}
