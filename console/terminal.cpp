@@ -194,12 +194,13 @@ void RestoreSignalHandling() {
   sigaltstack(&savedSignalStack, nullptr);
 }
 
-bool OpenControllingTerminal() {
+// Opens the terminal at `path` for the console and makes it raw.
+bool OpenTerminal(const char* path) {
   // Our own open file description of the terminal, so that non-blocking
   // reads do not change the shell's.
-  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = open(path, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
-  if (tcgetattr(fd, &state.savedSettings) != 0) {
+  if (!isatty(fd) || tcgetattr(fd, &state.savedSettings) != 0) {
     close(fd);
     return false;
   }
@@ -210,6 +211,16 @@ bool OpenControllingTerminal() {
   state.rawSettings = RawSettings(state.savedSettings);
   if (tcsetattr(fd, TCSANOW, &state.rawSettings) == 0) rawModeActive = 1;
   return true;
+}
+
+// The controlling terminal or, in a session without one (setsid), the
+// terminal that standard input is: opened anew under its name, or through
+// the process's own descriptor where the name cannot be had.
+bool OpenKeyboardTerminal() {
+  if (OpenTerminal("/dev/tty")) return true;
+  if (!isatty(STDIN_FILENO)) return false;
+  const char* name = ttyname(STDIN_FILENO);
+  return (name != nullptr && OpenTerminal(name)) || OpenTerminal("/proc/self/fd/0");
 }
 
 // The terminal went away under the program: end as its hang-up would.
@@ -287,7 +298,7 @@ void OpenConsole() {
   breakFlag = 0;
   pendingOutputLength = 0;
   if (state.scriptedRead != nullptr) return;
-  if (!OpenControllingTerminal()) {
+  if (!OpenKeyboardTerminal()) {
     state.kind = ConsoleKind::kPlainStreams;
     state.window = kDefaultWindow;
   }

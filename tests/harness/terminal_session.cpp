@@ -170,8 +170,12 @@ TerminalSession::TerminalSession(const std::string& program, SessionOptions opti
     signal(SIGTTOU, SIG_IGN);
     const pid_t job = fork();
     if (job == 0) {
-      setpgid(0, 0);
-      tcsetpgrp(slave_, getpid());
+      if (options.withoutControllingTerminal) {
+        setsid();
+      } else {
+        setpgid(0, 0);
+        tcsetpgrp(slave_, getpid());
+      }
       signal(SIGHUP, SIG_DFL);
       signal(SIGTTOU, SIG_DFL);
       dup2(slave_, STDIN_FILENO);
@@ -184,8 +188,10 @@ TerminalSession::TerminalSession(const std::string& program, SessionOptions opti
       for (int fd = 3; fd < 256; ++fd) close(fd);
       ExecProgram(program, environment);
     }
-    setpgid(job, job);
-    tcsetpgrp(slave_, job);
+    if (!options.withoutControllingTerminal) {
+      setpgid(job, job);
+      tcsetpgrp(slave_, job);
+    }
     int record[2] = {job, 0};
     if (write(events[1], record, sizeof record) < 0) _exit(1);
     for (;;) {

@@ -37,6 +37,9 @@ struct SessionOptions {
   std::string typeAhead;                 // typed before the program starts
   std::vector<std::string> environment;  // NAME=value, added to the inherited ones
   bool inheritEnvironment = true;        // false: only the variables above, and TERM
+  // As `setsid -w` starts it: in a session of its own, without a controlling
+  // terminal, its standard streams still on the terminal.
+  bool withoutControllingTerminal = false;
   // The user's own terminal settings, made before the program starts.
   std::function<void(termios&)> userSettings;
 };
