@@ -35,6 +35,15 @@ struct TerminalState {
 TerminalState state;
 char pendingOutput[kOutputCapacity];
 std::size_t pendingOutputLength = 0;
+// Plain input is read in blocks; what the run did not take of a seekable
+// input goes back to it at the end, for whoever reads it next.
+constexpr std::size_t kPlainInputBlock = 64 * 1024;  // a pipe's usual capacity
+struct PlainInput {
+  char bytes[kPlainInputBlock];
+  std::size_t position = 0;
+  std::size_t end = 0;
+};
+PlainInput plainInput;
 volatile sig_atomic_t breakFlag = 0;
 volatile sig_atomic_t rawModeActive = 0;
 volatile sig_atomic_t windowChanged = 0;
@@ -292,6 +301,28 @@ void WriteToConsoleDevice(const char* bytes, std::size_t count) {
   }
 }
 
+enum class Refill { kFilled, kEnded, kNotYet };
+
+// Reads the next block of plain input, once the wait has found it ready.
+Refill RefillPlainInput() {
+  const ssize_t count = read(state.inputFd, plainInput.bytes, sizeof plainInput.bytes);
+  if (count > 0) {
+    plainInput.position = 0;
+    plainInput.end = static_cast<std::size_t>(count);
+    return Refill::kFilled;
+  }
+  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return Refill::kNotYet;
+  return Refill::kEnded;
+}
+
+// Puts a seekable input's offset back to the first byte the run did not
+// take, as the C library does for its streams; a pipe's read-ahead is lost.
+void HandBackUnreadInput() {
+  const std::size_t unread = plainInput.end - plainInput.position;
+  if (unread > 0) lseek(state.inputFd, -static_cast<off_t>(unread), SEEK_CUR);
+  plainInput.position = plainInput.end = 0;  // the block itself is left untouched
+}
+
 }  // namespace
 
 void OpenConsole() {
@@ -312,6 +343,7 @@ void CloseConsole() {
   state.open = false;
   RestoreTerminalSettings();
   RestoreSignalHandling();
+  HandBackUnreadInput();
   if (IsTerminal()) {
     close(state.terminalFd);
     state.terminalFd = -1;
@@ -337,6 +369,10 @@ int ReadConsoleByte(int timeoutMs) {
   if (state.scriptedRead != nullptr) {
     return breakFlag ? kInterrupted : state.scriptedRead(timeoutMs);
   }
+  if (plainInput.position < plainInput.end) {
+    if (breakFlag) return kInterrupted;
+    return static_cast<unsigned char>(plainInput.bytes[plainInput.position++]);
+  }
   for (;;) {
     // The terminal is read without blocking, so a byte already typed costs
     // one system call; only when none is there does the wait begin.
@@ -352,11 +388,11 @@ int ReadConsoleByte(int timeoutMs) {
       continue;  // another signal woke us
     }
     if (IsTerminal()) continue;
-    unsigned char byte;
-    const ssize_t count = read(state.inputFd, &byte, 1);
-    if (count == 1) return byte;
-    if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    return kEndOfInput;
+    const Refill refill = RefillPlainInput();
+    if (refill == Refill::kEnded) return kEndOfInput;
+    if (refill == Refill::kFilled) {
+      return static_cast<unsigned char>(plainInput.bytes[plainInput.position++]);
+    }
   }
 }
 
