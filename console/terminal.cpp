@@ -414,16 +414,24 @@ void FlushConsole() {
   WriteToConsoleDevice(pendingOutput, count);
 }
 
+// A reader that has gone away must not turn the run's exit code into death
+// by SIGPIPE: the signal is ignored for this write, which then just fails.
 void WriteStandardOutput(const char* bytes, std::size_t count) {
+  struct sigaction ignore {
+  }, previous{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &previous);
   while (count > 0) {
     const ssize_t written = write(STDOUT_FILENO, bytes, count);
     if (written < 0) {
       if (errno == EINTR) continue;
-      return;
+      break;
     }
     bytes += written;
     count -= static_cast<std::size_t>(written);
   }
+  sigaction(SIGPIPE, &previous, nullptr);
 }
 
 bool BreakRequested() {

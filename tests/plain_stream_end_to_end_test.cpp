@@ -1,5 +1,5 @@
 // Runs whose standard streams are files and pipes: what the run leaves of a
-// seekable input for the next reader.
+// seekable input for the next reader, and output that takes nothing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string>
 
+#include "settings_expectation.h"
 #include "terminal_session.h"
 
 namespace {
@@ -120,6 +121,60 @@ TEST(PlainStreams, SeekableInputKeepsWhatTheRunDidNotTake) {
     EXPECT_EQ(ended.standardError, "");
     close(input);
     close(output);
+  }
+}
+
+// A standard output that takes nothing: a full device, or a pipe whose
+// reader has gone (`program | true`).
+struct BrokenOutput {
+  const char* name;
+  int (*open)();
+};
+
+int FullDevice() {
+  return open("/dev/full", O_WRONLY);
+}
+
+int PipeWithoutReader() {
+  int ends[2];
+  if (pipe(ends) != 0) return -1;
+  close(ends[0]);
+  return ends[1];
+}
+
+const BrokenOutput kBrokenOutputs[] = {
+    {"/dev/full", FullDevice},
+    {"a pipe without reader", PipeWithoutReader},
+};
+
+// `piecewise | true`: the run-time error's code, not death by SIGPIPE.
+TEST(PlainStreams, RunTimeErrorIntoAPipeWithoutReaderKeepsItsCode) {
+  const int input = FileWith("abc\n");
+  const int output = PipeWithoutReader();
+  const Ended ended = RunOnStreams(PIECEWISE_PATH, input, output);
+  ASSERT_FALSE(ended.status.timedOut);
+  EXPECT_TRUE(ended.status.exited) << "ended by signal " << ended.status.signal;
+  EXPECT_EQ(ended.status.code, 106);
+  close(input);
+  close(output);
+}
+
+// On a terminal only the error line goes to standard output; that it cannot
+// be written does not change the run's exit code either.
+TEST(PlainStreams, ErrorLineLostBesideATerminalKeepsTheRunTimeErrorCode) {
+  for (const BrokenOutput& broken : kBrokenOutputs) {
+    SCOPED_TRACE(broken.name);
+    harness::SessionOptions options;
+    options.standardOutput = broken.open();
+    harness::TerminalSession session(PIECEWISE_PATH, options);
+    close(options.standardOutput);
+    ASSERT_TRUE(session.WaitForRow(1, "x =")) << session.Diagnosis();
+    session.Type("abc\r");
+    const ExitStatus status = session.WaitForExit(3s);
+    ASSERT_FALSE(status.timedOut) << session.Diagnosis();
+    EXPECT_TRUE(status.exited) << "ended by signal " << status.signal;
+    EXPECT_EQ(status.code, 106);
+    harness::ExpectSettingsRestored(session);
   }
 }
 

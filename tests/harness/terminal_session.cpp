@@ -179,7 +179,10 @@ TerminalSession::TerminalSession(const std::string& program, SessionOptions opti
       signal(SIGHUP, SIG_DFL);
       signal(SIGTTOU, SIG_DFL);
       dup2(slave_, STDIN_FILENO);
-      dup2(outputFd >= 0 ? outputFd : slave_, STDOUT_FILENO);
+      dup2(options.standardOutput >= 0 ? options.standardOutput
+           : outputFd >= 0             ? outputFd
+                                       : slave_,
+           STDOUT_FILENO);
       dup2(slave_, STDERR_FILENO);
       if (options.standardInputFromNull) {
         const int null = open("/dev/null", O_RDONLY);

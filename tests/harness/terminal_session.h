@@ -33,6 +33,7 @@ struct SessionOptions {
   int rows = 25;
   int columns = 80;
   bool standardOutputToFile = false;
+  int standardOutput = -1;  // a descriptor of the test's for standard output instead
   bool standardInputFromNull = false;
   std::string typeAhead;                 // typed before the program starts
   std::vector<std::string> environment;  // NAME=value, added to the inherited ones
