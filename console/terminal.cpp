@@ -7,7 +7,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -35,6 +37,10 @@ struct TerminalState {
 TerminalState state;
 char pendingOutput[kOutputCapacity];
 std::size_t pendingOutputLength = 0;
+// The first error that lost console text (0: none), and then nothing more
+// is tried on that output.
+int lostOutputError = 0;
+
 // Plain input is read in blocks; what the run did not take of a seekable
 // input goes back to it at the end, for whoever reads it next.
 constexpr std::size_t kPlainInputBlock = 64 * 1024;  // a pipe's usual capacity
@@ -284,6 +290,7 @@ void WriteToConsoleDevice(const char* bytes, std::size_t count) {
     state.scriptedWrite(bytes, count);
     return;
   }
+  if (lostOutputError != 0) return;
   while (count > 0) {
     const ssize_t written = write(state.outputFd, bytes, count);
     if (written < 0) {
@@ -294,7 +301,8 @@ void WriteToConsoleDevice(const char* bytes, std::size_t count) {
         continue;
       }
       if (IsTerminal()) EndOnHangUp();
-      return;  // a closed or broken standard output: the text has nowhere to go
+      lostOutputError = errno;  // the end of the run reports it
+      return;
     }
     bytes += written;
     count -= static_cast<std::size_t>(written);
@@ -426,12 +434,28 @@ void WriteStandardOutput(const char* bytes, std::size_t count) {
     const ssize_t written = write(STDOUT_FILENO, bytes, count);
     if (written < 0) {
       if (errno == EINTR) continue;
+      if (lostOutputError == 0) lostOutputError = errno;
       break;
     }
     bytes += written;
     count -= static_cast<std::size_t>(written);
   }
   sigaction(SIGPIPE, &previous, nullptr);
+}
+
+bool ReportLostOutput() {
+  if (lostOutputError == 0) return false;
+  // "name: write error: cause" in one write, as standard error is shared.
+  char line[256];
+  const int length = std::snprintf(line, sizeof line, "%s: write error: %s\n",
+                                   program_invocation_short_name, std::strerror(lostOutputError));
+  if (length > 0) {
+    const std::size_t size = std::min(static_cast<std::size_t>(length), sizeof line - 1);
+    if (write(STDERR_FILENO, line, size) < 0) {
+      // standard error is gone too: the exit code is all that is left
+    }
+  }
+  return true;
 }
 
 bool BreakRequested() {

@@ -43,6 +43,9 @@ void WriteConsole(const char* bytes, std::size_t count);
 void FlushConsole();
 // The process's standard output, outside the console.
 void WriteStandardOutput(const char* bytes, std::size_t count);
+// If console text or the error line could not be written, says why in one
+// line on standard error ("loopsum: write error: ...") and gives true.
+bool ReportLostOutput();
 
 // Ctrl+Break: set by the SIGINT handler or by the Ctrl+C key.
 bool BreakRequested();

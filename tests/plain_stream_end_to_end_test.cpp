@@ -1,5 +1,5 @@
 // Runs whose standard streams are files and pipes: what the run leaves of a
-// seekable input for the next reader, and output that takes nothing.
+// seekable input for the next reader, and text that cannot be written.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -128,6 +128,7 @@ TEST(PlainStreams, SeekableInputKeepsWhatTheRunDidNotTake) {
 // reader has gone (`program | true`).
 struct BrokenOutput {
   const char* name;
+  const char* cause;  // as the error line on standard error names it
   int (*open)();
 };
 
@@ -143,20 +144,39 @@ int PipeWithoutReader() {
 }
 
 const BrokenOutput kBrokenOutputs[] = {
-    {"/dev/full", FullDevice},
-    {"a pipe without reader", PipeWithoutReader},
+    {"/dev/full", "No space left on device", FullDevice},
+    {"a pipe without reader", "Broken pipe", PipeWithoutReader},
 };
 
-// `piecewise | true`: the run-time error's code, not death by SIGPIPE.
-TEST(PlainStreams, RunTimeErrorIntoAPipeWithoutReaderKeepsItsCode) {
-  const int input = FileWith("abc\n");
-  const int output = PipeWithoutReader();
-  const Ended ended = RunOnStreams(PIECEWISE_PATH, input, output);
-  ASSERT_FALSE(ended.status.timedOut);
-  EXPECT_TRUE(ended.status.exited) << "ended by signal " << ended.status.signal;
-  EXPECT_EQ(ended.status.code, 106);
-  close(input);
-  close(output);
+// The text is lost, and the run says so: one line on standard error and exit
+// code 74 instead of 0; a run-time error keeps its own code.
+TEST(PlainStreams, LostTextIsReportedAndChangesTheExitCode) {
+  const struct {
+    const char* name;
+    const char* program;
+    const char* input;
+    int exitCode;
+  } runs[] = {
+      {"piecewise", PIECEWISE_PATH, "2\nk", 74},
+      {"piecewise", PIECEWISE_PATH, "abc\n", 106},
+      {"loopsum", LOOPSUM_PATH, "k", 74},
+      {"matrows", MATROWS_PATH, "k", 74},
+  };
+  for (const BrokenOutput& broken : kBrokenOutputs) {
+    for (const auto& run : runs) {
+      SCOPED_TRACE(std::string(run.name) + " on " + run.input + ", output to " + broken.name);
+      const int input = FileWith(run.input);
+      const int output = broken.open();
+      const Ended ended = RunOnStreams(run.program, input, output);
+      ASSERT_FALSE(ended.status.timedOut);
+      EXPECT_TRUE(ended.status.exited) << "ended by signal " << ended.status.signal;
+      EXPECT_EQ(ended.status.code, run.exitCode);
+      EXPECT_EQ(ended.standardError,
+                std::string(run.name) + ": write error: " + broken.cause + "\n");
+      close(input);
+      close(output);
+    }
+  }
 }
 
 // On a terminal only the error line goes to standard output; that it cannot
@@ -174,6 +194,8 @@ TEST(PlainStreams, ErrorLineLostBesideATerminalKeepsTheRunTimeErrorCode) {
     ASSERT_FALSE(status.timedOut) << session.Diagnosis();
     EXPECT_TRUE(status.exited) << "ended by signal " << status.signal;
     EXPECT_EQ(status.code, 106);
+    EXPECT_TRUE(session.WaitForText(std::string("piecewise: write error: ") + broken.cause, 1s))
+        << session.Diagnosis();
     harness::ExpectSettingsRestored(session);
   }
 }
