@@ -318,6 +318,6 @@ int main(int argc, char** argv) {
                 static_cast<double>(peak) / static_cast<double>(emptyPeak),
                 i == 0 ? 0 : WriteCalls(*all[i]), all[i]->outputStatements);
   }
-  ReportLargeInputs(largeRuns);
+  if (largeRuns > 0) ReportLargeInputs(largeRuns);
   return 0;
 }
