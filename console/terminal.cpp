@@ -100,13 +100,9 @@ constexpr int kEndingSignals[] = {
 #endif
 };
 
-// What each signal had before the console changed it, by signal number.
-struct sigaction savedEndingActions[NSIG];
-
 // A stack of its own for the handler: a fault from an exhausted stack must
 // still restore the terminal.
 alignas(16) char signalStack[64 * 1024];
-stack_t savedSignalStack{};
 
 extern "C" void OnStop(int);
 
@@ -187,26 +183,35 @@ void ForEachEndingSignal(Visit visit) {
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) visit(signal);
 }
 
-void InstallSignalHandling() {
-  for (HandledSignal& handled : handledSignals) Install(handled, &handled.saved);
+// The ending signals' handler stays in place when the console closes: with
+// the terminal no longer raw it does just what the default action does, and
+// the run ends right after anyway. A signal ignored from the start (nohup)
+// stays ignored.
+void InstallEndingSignalHandler() {
   stack_t alternate{};
   alternate.ss_sp = signalStack;
   alternate.ss_size = sizeof signalStack;
-  sigaltstack(&alternate, &savedSignalStack);
+  sigaltstack(&alternate, nullptr);
   struct sigaction ending {};
   ending.sa_sigaction = OnEndingSignal;
   sigemptyset(&ending.sa_mask);
   ending.sa_flags = SA_SIGINFO | SA_ONSTACK;  // no SA_RESTART: a waiting poll must wake up
-  ForEachEndingSignal(
-      [&ending](int signal) { sigaction(signal, &ending, &savedEndingActions[signal]); });
+  ForEachEndingSignal([&ending](int signal) {
+    struct sigaction previous {};
+    sigaction(signal, &ending, &previous);
+    if (previous.sa_handler == SIG_IGN) sigaction(signal, &previous, nullptr);
+  });
+}
+
+void InstallSignalHandling() {
+  for (HandledSignal& handled : handledSignals) Install(handled, &handled.saved);
+  InstallEndingSignalHandler();
 }
 
 void RestoreSignalHandling() {
   for (const HandledSignal& handled : handledSignals) {
     sigaction(handled.number, &handled.saved, nullptr);
   }
-  ForEachEndingSignal([](int signal) { sigaction(signal, &savedEndingActions[signal], nullptr); });
-  sigaltstack(&savedSignalStack, nullptr);
 }
 
 // Opens the terminal at `path` for the console and makes it raw.
@@ -215,7 +220,7 @@ bool OpenTerminal(const char* path) {
   // reads do not change the shell's.
   const int fd = open(path, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
-  if (!isatty(fd) || tcgetattr(fd, &state.savedSettings) != 0) {
+  if (tcgetattr(fd, &state.savedSettings) != 0) {  // not a terminal after all
     close(fd);
     return false;
   }

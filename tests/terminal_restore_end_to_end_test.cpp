@@ -95,3 +95,22 @@ TEST(EndingSignals, RestoreTheTerminalThenEndTheProcessByTheSameSignal) {
     }
   }
 }
+
+// Started with a signal ignored (nohup ignores SIGHUP), the program keeps it
+// ignored: the signal does not end the run.
+TEST(EndingSignals, IgnoredFromTheStartStayIgnored) {
+  for (const int signal : {SIGHUP, SIGUSR1, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    SessionOptions options;
+    options.ignoredSignals = {signal};
+    TerminalSession session(LOOPSUM_PATH, options);
+    ASSERT_TRUE(session.WaitForRow(11, "s =  0.075")) << session.Diagnosis();
+    session.SendSignal(signal);
+    EXPECT_TRUE(session.WaitForExit(300ms).timedOut) << "the run went on";
+    session.Type("k");
+    const harness::ExitStatus status = session.WaitForExit(3s);
+    ASSERT_FALSE(status.timedOut) << session.Diagnosis();
+    EXPECT_EQ(status.code, 0);
+    ExpectSettingsRestored(session);
+  }
+}

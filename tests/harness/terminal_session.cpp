@@ -189,6 +189,7 @@ TerminalSession::TerminalSession(const std::string& program, SessionOptions opti
         dup2(null, STDIN_FILENO);
       }
       for (int fd = 3; fd < 256; ++fd) close(fd);
+      for (const int ignored : options.ignoredSignals) signal(ignored, SIG_IGN);
       ExecProgram(program, environment);
     }
     if (!options.withoutControllingTerminal) {

@@ -41,6 +41,8 @@ struct SessionOptions {
   // As `setsid -w` starts it: in a session of its own, without a controlling
   // terminal, its standard streams still on the terminal.
   bool withoutControllingTerminal = false;
+  // Signals the program starts with ignored, as under nohup.
+  std::vector<int> ignoredSignals;
   // The user's own terminal settings, made before the program starts.
   std::function<void(termios&)> userSettings;
 };
