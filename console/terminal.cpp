@@ -430,8 +430,8 @@ void FlushConsole() {
 // A reader that has gone away must not turn the run's exit code into death
 // by SIGPIPE: the signal is ignored for this write, which then just fails.
 void WriteStandardOutput(const char* bytes, std::size_t count) {
-  struct sigaction ignore {
-  }, previous{};
+  struct sigaction ignore {};
+  struct sigaction previous {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, &previous);

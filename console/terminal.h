@@ -22,8 +22,9 @@ inline constexpr int kTimedOut = -1;
 inline constexpr int kEndOfInput = -2;
 inline constexpr int kInterrupted = -3;  // Ctrl+Break arrived as a signal
 
-// Opens the controlling terminal in raw mode and installs the signal
-// handling, or falls back to the plain streams when there is no terminal.
+// Opens the controlling terminal (or, without one, the terminal standard
+// input is on) in raw mode and installs the signal handling, or falls back
+// to the plain streams when there is no terminal.
 void OpenConsole();
 // Puts back the terminal settings and signal handling that OpenConsole changed.
 void CloseConsole();
