@@ -225,7 +225,8 @@ void CheckIo(Place place) {
 
 void EndProgram(std::uint8_t code) {
   platform::CloseConsole();
-  platform::ExitProcess(code);
+  const bool textLost = platform::ReportLostOutput();
+  platform::ExitProcess(textLost && code == 0 ? kExitCodeWriteError : code);
 }
 
 }  // namespace console

@@ -37,6 +37,7 @@ void FailRun(std::uint16_t code, Place place) {
   platform::CloseConsole();
   const ErrorLine line = FormatErrorLine(code, place);
   platform::WriteStandardOutput(line.chars.data(), line.length);
+  platform::ReportLostOutput();
   platform::ExitProcess(code & 0xFF);
 }
 

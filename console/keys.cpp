@@ -1,6 +1,8 @@
 #include "keys.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstring>
 
 #include "terminal.h"
 
@@ -26,10 +28,14 @@ void KeepBack(int byte) {
 Key CharacterKey(std::uint8_t code) {
   // On a terminal in raw mode Ctrl+C is this platform's Ctrl+Break.
   if (code == kKeyCtrlC) platform::RequestBreak();
+  // Stored as one word, not field by field: read back whole right after
+  // narrower stores, a key would stall the processor on every byte of a paste.
+  static_assert(std::endian::native == std::endian::little);  // the x87's byte order
+  static_assert(offsetof(Key, length) == 4 && offsetof(Key, bytes) == 5);
+  const std::uint64_t fields =
+      std::uint64_t{code} | std::uint64_t{1} << 32 | std::uint64_t{code} << 40;
   Key key{};
-  key.code = code;
-  key.length = 1;
-  key.bytes[0] = static_cast<char>(code);
+  std::memcpy(&key, &fields, sizeof fields);
   return key;
 }
 

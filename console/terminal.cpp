@@ -7,7 +7,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -36,6 +38,19 @@ struct TerminalState {
 TerminalState state;
 char pendingOutput[kOutputCapacity];
 std::size_t pendingOutputLength = 0;
+// The first error that lost console text (0: none), and then nothing more
+// is tried on that output.
+int lostOutputError = 0;
+
+// Plain input is read in blocks; what the run did not take of a seekable
+// input goes back to it at the end, for whoever reads it next.
+constexpr std::size_t kPlainInputBlock = 64 * 1024;  // a pipe's usual capacity
+struct PlainInput {
+  char bytes[kPlainInputBlock];
+  std::size_t position = 0;
+  std::size_t end = 0;
+};
+PlainInput plainInput;
 volatile sig_atomic_t breakFlag = 0;
 volatile sig_atomic_t rawModeActive = 0;
 volatile sig_atomic_t windowChanged = 0;
@@ -55,13 +70,40 @@ extern "C" void OnWindowChange(int) {
   windowChanged = 1;
 }
 
+// Whether a SIGPIPE is the kernel's answer to one of our own writes, which
+// then fails with EPIPE and is dealt with there; one sent by anyone else
+// ends the process as usual.
+bool FromOwnWrite(const siginfo_t& info) {
+  return info.si_code == SI_USER && info.si_pid == getpid();
+}
+
 // Restores the terminal, then lets the signal end the process as it would
-// have: the handler was installed with SA_RESETHAND, so the re-raised signal
-// takes its default action once this handler returns.
-extern "C" void OnEndingSignal(int signal) {
+// have: the default action is back, and the signal raised again is delivered
+// with it as soon as this handler returns (a fault recurs at once as well).
+// Only async-signal-safe calls.
+extern "C" void OnEndingSignal(int signal, siginfo_t* info, void*) {
+  if (signal == SIGPIPE && FromOwnWrite(*info)) return;
   RestoreTerminalSettings();
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  sigaction(signal, &byDefault, nullptr);
   raise(signal);
 }
+
+// Every signal whose default action ends the process, SIGINT aside (it is
+// Ctrl+Break); the real-time ones are added when the handling is installed.
+constexpr int kEndingSignals[] = {
+    SIGHUP,    SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+    SIGPIPE,   SIGABRT, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGSYS,    SIGTRAP, SIGIO,   SIGPWR,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+// A stack of its own for the handler: a fault from an exhausted stack must
+// still restore the terminal.
+alignas(16) char signalStack[64 * 1024];
 
 extern "C" void OnStop(int);
 
@@ -75,9 +117,9 @@ struct HandledSignal {
 
 // No SA_RESTART anywhere: a waiting poll must wake up.
 HandledSignal handledSignals[] = {
-    {SIGINT, OnInterrupt, false, {}},   {SIGTERM, OnEndingSignal, true, {}},
-    {SIGHUP, OnEndingSignal, true, {}}, {SIGQUIT, OnEndingSignal, true, {}},
-    {SIGTSTP, OnStop, false, {}},       {SIGWINCH, OnWindowChange, false, {}},
+    {SIGINT, OnInterrupt, false, {}},
+    {SIGTSTP, OnStop, false, {}},
+    {SIGWINCH, OnWindowChange, false, {}},
 };
 
 void Install(const HandledSignal& handled, struct sigaction* saved) {
@@ -107,8 +149,14 @@ extern "C" void OnStop(int) {
   windowChanged = 1;  // it may have been resized meanwhile
 }
 
+// Every input translation goes: a user's IGNCR or INLCR would otherwise keep
+// Enter from ending a line, ISTRIP would cut characters and IXON would take
+// Ctrl+S, the line editor's rub-out, for flow control.
+constexpr tcflag_t kInputTranslations = IGNBRK | BRKINT | PARMRK | INPCK | ISTRIP | INLCR | IGNCR |
+                                        ICRNL | IUCLC | IXON | IXANY | IXOFF;
+
 termios RawSettings(termios settings) {
-  settings.c_iflag &= ~tcflag_t(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
+  settings.c_iflag &= ~kInputTranslations;
   settings.c_oflag &= ~tcflag_t(OPOST);
   settings.c_cflag = (settings.c_cflag & ~tcflag_t(CSIZE | PARENB)) | CS8;
   settings.c_lflag &= ~tcflag_t(ECHO | ICANON | IEXTEN | ISIG);
@@ -130,8 +178,35 @@ WindowSize TerminalWindow(int fd) {
   return WindowSize{size.ws_col, size.ws_row};
 }
 
+template <typename Visit>
+void ForEachEndingSignal(Visit visit) {
+  for (const int signal : kEndingSignals) visit(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) visit(signal);
+}
+
+// The ending signals' handler stays in place when the console closes: with
+// the terminal no longer raw it does just what the default action does, and
+// the run ends right after anyway. A signal ignored from the start (nohup)
+// stays ignored.
+void InstallEndingSignalHandler() {
+  stack_t alternate{};
+  alternate.ss_sp = signalStack;
+  alternate.ss_size = sizeof signalStack;
+  sigaltstack(&alternate, nullptr);
+  struct sigaction ending {};
+  ending.sa_sigaction = OnEndingSignal;
+  sigemptyset(&ending.sa_mask);
+  ending.sa_flags = SA_SIGINFO | SA_ONSTACK;  // no SA_RESTART: a waiting poll must wake up
+  ForEachEndingSignal([&ending](int signal) {
+    struct sigaction previous {};
+    sigaction(signal, &ending, &previous);
+    if (previous.sa_handler == SIG_IGN) sigaction(signal, &previous, nullptr);
+  });
+}
+
 void InstallSignalHandling() {
   for (HandledSignal& handled : handledSignals) Install(handled, &handled.saved);
+  InstallEndingSignalHandler();
 }
 
 void RestoreSignalHandling() {
@@ -140,12 +215,13 @@ void RestoreSignalHandling() {
   }
 }
 
-bool OpenControllingTerminal() {
+// Opens the terminal at `path` for the console and makes it raw.
+bool OpenTerminal(const char* path) {
   // Our own open file description of the terminal, so that non-blocking
   // reads do not change the shell's.
-  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = open(path, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
-  if (tcgetattr(fd, &state.savedSettings) != 0) {
+  if (tcgetattr(fd, &state.savedSettings) != 0) {  // not a terminal after all
     close(fd);
     return false;
   }
@@ -156,6 +232,16 @@ bool OpenControllingTerminal() {
   state.rawSettings = RawSettings(state.savedSettings);
   if (tcsetattr(fd, TCSANOW, &state.rawSettings) == 0) rawModeActive = 1;
   return true;
+}
+
+// The controlling terminal or, in a session without one (setsid), the
+// terminal that standard input is: opened anew under its name, or through
+// the process's own descriptor where the name cannot be had.
+bool OpenKeyboardTerminal() {
+  if (OpenTerminal("/dev/tty")) return true;
+  if (!isatty(STDIN_FILENO)) return false;
+  const char* name = ttyname(STDIN_FILENO);
+  return (name != nullptr && OpenTerminal(name)) || OpenTerminal("/proc/self/fd/0");
 }
 
 // The terminal went away under the program: end as its hang-up would.
@@ -210,6 +296,7 @@ void WriteToConsoleDevice(const char* bytes, std::size_t count) {
     state.scriptedWrite(bytes, count);
     return;
   }
+  if (lostOutputError != 0) return;
   while (count > 0) {
     const ssize_t written = write(state.outputFd, bytes, count);
     if (written < 0) {
@@ -220,11 +307,34 @@ void WriteToConsoleDevice(const char* bytes, std::size_t count) {
         continue;
       }
       if (IsTerminal()) EndOnHangUp();
-      return;  // a closed or broken standard output: the text has nowhere to go
+      lostOutputError = errno;  // the end of the run reports it
+      return;
     }
     bytes += written;
     count -= static_cast<std::size_t>(written);
   }
+}
+
+enum class Refill { kFilled, kEnded, kNotYet };
+
+// Reads the next block of plain input, once the wait has found it ready.
+Refill RefillPlainInput() {
+  const ssize_t count = read(state.inputFd, plainInput.bytes, sizeof plainInput.bytes);
+  if (count > 0) {
+    plainInput.position = 0;
+    plainInput.end = static_cast<std::size_t>(count);
+    return Refill::kFilled;
+  }
+  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return Refill::kNotYet;
+  return Refill::kEnded;
+}
+
+// Puts a seekable input's offset back to the first byte the run did not
+// take, as the C library does for its streams; a pipe's read-ahead is lost.
+void HandBackUnreadInput() {
+  const std::size_t unread = plainInput.end - plainInput.position;
+  if (unread > 0) lseek(state.inputFd, -static_cast<off_t>(unread), SEEK_CUR);
+  plainInput.position = plainInput.end = 0;  // the block itself is left untouched
 }
 
 }  // namespace
@@ -233,7 +343,7 @@ void OpenConsole() {
   breakFlag = 0;
   pendingOutputLength = 0;
   if (state.scriptedRead != nullptr) return;
-  if (!OpenControllingTerminal()) {
+  if (!OpenKeyboardTerminal()) {
     state.kind = ConsoleKind::kPlainStreams;
     state.window = kDefaultWindow;
   }
@@ -247,6 +357,7 @@ void CloseConsole() {
   state.open = false;
   RestoreTerminalSettings();
   RestoreSignalHandling();
+  HandBackUnreadInput();
   if (IsTerminal()) {
     close(state.terminalFd);
     state.terminalFd = -1;
@@ -272,6 +383,10 @@ int ReadConsoleByte(int timeoutMs) {
   if (state.scriptedRead != nullptr) {
     return breakFlag ? kInterrupted : state.scriptedRead(timeoutMs);
   }
+  if (plainInput.position < plainInput.end) {
+    if (breakFlag) return kInterrupted;
+    return static_cast<unsigned char>(plainInput.bytes[plainInput.position++]);
+  }
   for (;;) {
     // The terminal is read without blocking, so a byte already typed costs
     // one system call; only when none is there does the wait begin.
@@ -287,11 +402,11 @@ int ReadConsoleByte(int timeoutMs) {
       continue;  // another signal woke us
     }
     if (IsTerminal()) continue;
-    unsigned char byte;
-    const ssize_t count = read(state.inputFd, &byte, 1);
-    if (count == 1) return byte;
-    if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    return kEndOfInput;
+    const Refill refill = RefillPlainInput();
+    if (refill == Refill::kEnded) return kEndOfInput;
+    if (refill == Refill::kFilled) {
+      return static_cast<unsigned char>(plainInput.bytes[plainInput.position++]);
+    }
   }
 }
 
@@ -317,16 +432,40 @@ void FlushConsole() {
   WriteToConsoleDevice(pendingOutput, count);
 }
 
+// A reader that has gone away must not turn the run's exit code into death
+// by SIGPIPE: the signal is ignored for this write, which then just fails.
 void WriteStandardOutput(const char* bytes, std::size_t count) {
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &previous);
   while (count > 0) {
     const ssize_t written = write(STDOUT_FILENO, bytes, count);
     if (written < 0) {
       if (errno == EINTR) continue;
-      return;
+      if (lostOutputError == 0) lostOutputError = errno;
+      break;
     }
     bytes += written;
     count -= static_cast<std::size_t>(written);
   }
+  sigaction(SIGPIPE, &previous, nullptr);
+}
+
+bool ReportLostOutput() {
+  if (lostOutputError == 0) return false;
+  // "name: write error: cause" in one write, as standard error is shared.
+  char line[256];
+  const int length = std::snprintf(line, sizeof line, "%s: write error: %s\n",
+                                   program_invocation_short_name, std::strerror(lostOutputError));
+  if (length > 0) {
+    const std::size_t size = std::min(static_cast<std::size_t>(length), sizeof line - 1);
+    if (write(STDERR_FILENO, line, size) < 0) {
+      // standard error is gone too: the exit code is all that is left
+    }
+  }
+  return true;
 }
 
 bool BreakRequested() {

@@ -22,8 +22,9 @@ inline constexpr int kTimedOut = -1;
 inline constexpr int kEndOfInput = -2;
 inline constexpr int kInterrupted = -3;  // Ctrl+Break arrived as a signal
 
-// Opens the controlling terminal in raw mode and installs the signal
-// handling, or falls back to the plain streams when there is no terminal.
+// Opens the controlling terminal (or, without one, the terminal standard
+// input is on) in raw mode and installs the signal handling, or falls back
+// to the plain streams when there is no terminal.
 void OpenConsole();
 // Puts back the terminal settings and signal handling that OpenConsole changed.
 void CloseConsole();
@@ -43,6 +44,9 @@ void WriteConsole(const char* bytes, std::size_t count);
 void FlushConsole();
 // The process's standard output, outside the console.
 void WriteStandardOutput(const char* bytes, std::size_t count);
+// If console text or the error line could not be written, says why in one
+// line on standard error ("loopsum: write error: ...") and gives true.
+bool ReportLostOutput();
 
 // Ctrl+Break: set by the SIGINT handler or by the Ctrl+C key.
 bool BreakRequested();

@@ -10,8 +10,9 @@
 
 namespace console {
 
-// Sets the arithmetic up, opens the console (the controlling terminal, or the
-// plain standard streams when there is none) and installs Ctrl+Break.
+// Sets the arithmetic up, opens the console (the controlling terminal or the
+// terminal standard input is on, else the plain standard streams) and
+// installs Ctrl+Break.
 void ConsoleStart();
 
 // Blanks the window and puts the cursor in its top-left cell.

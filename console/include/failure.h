@@ -16,6 +16,9 @@ inline constexpr std::uint16_t kErrorOverflow = 205;
 inline constexpr std::uint16_t kErrorInvalidOperation = 207;
 // Ctrl+Break's exit code; it ends a run without an error line.
 inline constexpr std::uint8_t kExitCodeBreak = 255;
+// A run whose text could not be written (EX_IOERR of sysexits.h); it takes
+// the place of 0 only, the other exit codes say more about the run.
+inline constexpr std::uint8_t kExitCodeWriteError = 74;
 
 // Two 16-bit groups, printed as SSSS:OOOO. They name the statement's source
 // line, so the place is the same in every run and every build of a program.

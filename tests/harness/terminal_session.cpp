@@ -161,6 +161,12 @@ TerminalSession::TerminalSession(const std::string& program, SessionOptions opti
     throw std::runtime_error("openpty failed");
   }
   fcntl(master_, F_SETFD, FD_CLOEXEC);
+  if (options.userSettings) {
+    termios settings{};
+    tcgetattr(slave_, &settings);
+    options.userSettings(settings);
+    tcsetattr(slave_, TCSANOW, &settings);
+  }
   tcgetattr(slave_, &before_);
 
   int outputFd = -1;
@@ -194,22 +200,32 @@ TerminalSession::TerminalSession(const std::string& program, SessionOptions opti
     signal(SIGTTOU, SIG_IGN);
     const pid_t job = fork();
     if (job == 0) {
-      setpgid(0, 0);
-      tcsetpgrp(slave_, getpid());
+      if (options.withoutControllingTerminal) {
+        setsid();
+      } else {
+        setpgid(0, 0);
+        tcsetpgrp(slave_, getpid());
+      }
       signal(SIGHUP, SIG_DFL);
       signal(SIGTTOU, SIG_DFL);
       dup2(slave_, STDIN_FILENO);
-      dup2(outputFd >= 0 ? outputFd : slave_, STDOUT_FILENO);
+      dup2(options.standardOutput >= 0 ? options.standardOutput
+           : outputFd >= 0             ? outputFd
+                                       : slave_,
+           STDOUT_FILENO);
       dup2(slave_, STDERR_FILENO);
       if (options.standardInputFromNull) {
         const int null = open("/dev/null", O_RDONLY);
         dup2(null, STDIN_FILENO);
       }
       for (int fd = 3; fd < 256; ++fd) close(fd);
+      for (const int ignored : options.ignoredSignals) signal(ignored, SIG_IGN);
       ExecProgram(argv, environment);
     }
-    setpgid(job, job);
-    tcsetpgrp(slave_, job);
+    if (!options.withoutControllingTerminal) {
+      setpgid(job, job);
+      tcsetpgrp(slave_, job);
+    }
     int record[2] = {job, 0};
     if (write(events[1], record, sizeof record) < 0) _exit(1);
     for (;;) {

@@ -6,6 +6,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,10 +34,18 @@ struct SessionOptions {
   int rows = 25;
   int columns = 80;
   bool standardOutputToFile = false;
+  int standardOutput = -1;  // a descriptor of the test's for standard output instead
   bool standardInputFromNull = false;
   std::string typeAhead;                 // typed before the program starts
   std::vector<std::string> environment;  // NAME=value, added to the inherited ones
   bool inheritEnvironment = true;        // false: only the variables above, and TERM
+  // As `setsid -w` starts it: in a session of its own, without a controlling
+  // terminal, its standard streams still on the terminal.
+  bool withoutControllingTerminal = false;
+  // Signals the program starts with ignored, as under nohup.
+  std::vector<int> ignoredSignals;
+  // The user's own terminal settings, made before the program starts.
+  std::function<void(termios&)> userSettings;
 };
 
 class TerminalSession {
