@@ -189,7 +189,8 @@ TEST(RunEndings, StoppedAtThePromptThenContinuedReadsTheLine) {
   ASSERT_TRUE(session.WaitForContinue());
   ASSERT_TRUE(WaitForRawMode(session));
   session.Type("5\r");
-  ASSERT_TRUE(session.WaitForRow(2, "f =  0.983")) << session.Diagnosis();
+  ASSERT_TRUE(session.WaitForRow(3, "f =  0.983"))
+      << session.Diagnosis();  // below the line drawn again
   session.Type("k");
   EXPECT_EQ(session.WaitForExit().code, 0);
   ExpectSettingsRestored(session);
