@@ -66,6 +66,10 @@ void Emit(char byte) {
   Emit(&byte, 1);
 }
 
+void EmitSequence(std::string_view bytes) {
+  Emit(bytes.data(), bytes.size());
+}
+
 void EmitNumber(long long value) {
   char digits[24];
   std::size_t start = sizeof digits;
@@ -211,11 +215,11 @@ void EraseBackOnRow(int cells) {
 // Moves to a cell on a row above and blanks that row from there on: the rest
 // of it holds only characters written after that cell.
 void EraseFromRowAbove(long long rowsUp, int column) {
-  Emit("\x1b[", 2);
+  EmitSequence(std::string_view("\x1b["));
   EmitNumber(rowsUp);
-  Emit("A\x1b[", 3);
+  EmitSequence(std::string_view("A\x1b["));
   EmitNumber(column + 1);
-  Emit("G\x1b[K", 5);
+  EmitSequence(std::string_view("G\x1b[K"));
   screen.rowsDown -= rowsUp;
   screen.row -= static_cast<int>(rowsUp);
   screen.column = column;

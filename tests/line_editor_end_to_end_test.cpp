@@ -215,6 +215,27 @@ TEST(LineEditorEndToEnd, WideAndCombiningCharactersTakeTheirCellsOnTheScreen) {
   ExpectCleanEnd(session, 106);
 }
 
+// A terminal that takes no control sequences cannot go up a row: rubbing out
+// across the wrap draws what is left of the line again on a fresh row.
+TEST(LineEditorEndToEnd, DumbTerminalDrawsTheLineAgainToRubOutAcrossTheWrap) {
+  SessionOptions options;
+  options.environment = {"TERM=dumb"};
+  TerminalSession session(PIECEWISE_PATH, options);
+  ASSERT_TRUE(session.WaitForRow(1, "x ="));
+  session.Type(std::string(77, '0'));
+  ASSERT_TRUE(session.WaitForRow(2, "0"));
+  session.Type("\x7f\x7f");
+  const std::string line = "x = " + std::string(75, '0');
+  ASSERT_TRUE(session.WaitForRow(3, line)) << session.Diagnosis();
+  EXPECT_EQ(session.Screen()[2], "");
+  EXPECT_EQ(session.Cursor(), std::make_pair(3, 79));
+  session.Type("5\r");
+  ASSERT_TRUE(session.WaitForText("f =  0.993")) << session.Diagnosis();
+  EXPECT_EQ(session.Screen()[3], line + "5");
+  session.Type("k");
+  ExpectCleanEnd(session, 0);
+}
+
 // Alt with a control key arrives as Esc and that key at once; it is one
 // extended key, ignored, and must not wipe the line as Esc would.
 TEST(LineEditorEndToEnd, AltWithAControlKeyIsIgnoredWhole) {
