@@ -1,7 +1,9 @@
 #include "console.h"
 
+#include <algorithm>
 #include <cstddef>
 
+#include "character_cells.h"
 #include "format_fixed.h"
 #include "keys.h"
 #include "output.h"
@@ -14,18 +16,42 @@ namespace {
 using platform::ConsoleKind;
 
 constexpr char kClearScreenSequence[] = "\x1b[H\x1b[2J";
+// Shown instead of what would steer the terminal.
+constexpr unsigned char kPlaceholder = '?';
 
 // The screen as the layer keeps it: the cursor is tracked here, not asked of
 // the terminal, so that wrapping never depends on the terminal's own rules.
 struct Screen {
   int column = 0;
   int row = 0;
+  long long rowsDown = 0;  // rows the cursor went down since start, scrolling included
   platform::WindowSize window{80, 25};
   bool controlSequences = false;  // a terminal that takes escape sequences
   bool cells = false;             // a screen of cells, not a plain stream
 };
 
+// One character the console wrote since the last line start, as shown.
+struct WrittenCharacter {
+  char bytes[4];
+  std::uint8_t length;
+  std::uint8_t cells;  // 0 (a combining mark), 1 or 2
+  int column;          // of its first cell
+  long long rowsDown;  // of its row, counted as Screen counts them
+};
+
+// What the console wrote since the last line start, so that the line editor
+// can rub characters out wherever they stand and the line can be drawn again.
+// A prompt as long as a whole text (255) and a typed line (126) fit; beyond
+// that the oldest characters are forgotten.
+constexpr std::size_t kLineRecordCapacity = 512;
+struct LineRecord {
+  WrittenCharacter characters[kLineRecordCapacity];
+  std::size_t count = 0;
+};
+
 Screen screen;
+LineRecord lineRecord;
+LineRecord lineToRedraw;  // kept outside the stack: it is large
 int pendingKeyCode = -1;  // second code of an extended key, -1 when none
 
 void FlushOutput() {
@@ -40,17 +66,36 @@ void Emit(char byte) {
   Emit(&byte, 1);
 }
 
+void EmitSequence(std::string_view bytes) {
+  Emit(bytes.data(), bytes.size());
+}
+
+void EmitNumber(long long value) {
+  char digits[24];
+  std::size_t start = sizeof digits;
+  do {
+    digits[--start] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  Emit(digits + start, sizeof digits - start);
+}
+
 void MoveDown() {
+  ++screen.rowsDown;
   if (screen.row < screen.window.rows - 1) ++screen.row;  // at the bottom the screen scrolls
+}
+
+void WrapToNextRow() {
+  Emit("\r\n", 2);
+  screen.column = 0;
+  MoveDown();
 }
 
 // A character past the last column moves to the next row at once; CR LF is
 // written here so that no terminal's deferred wrap changes what is seen.
 void AdvanceColumn() {
   if (++screen.column < screen.window.columns) return;
-  Emit("\r\n", 2);
-  screen.column = 0;
-  MoveDown();
+  WrapToNextRow();
 }
 
 // A resized terminal: wrap at its new width from here on.
@@ -59,6 +104,29 @@ void FollowWindowSize() {
   screen.window = platform::Window();
   if (screen.column >= screen.window.columns) screen.column = screen.window.columns - 1;
   if (screen.row >= screen.window.rows) screen.row = screen.window.rows - 1;
+}
+
+void RecordCharacter(const char* bytes, std::size_t count, int cells) {
+  if (lineRecord.count == kLineRecordCapacity) {
+    constexpr std::size_t kKept = kLineRecordCapacity / 2;
+    std::copy(lineRecord.characters + kLineRecordCapacity - kKept,
+              lineRecord.characters + kLineRecordCapacity, lineRecord.characters);
+    lineRecord.count = kKept;
+  }
+  WrittenCharacter& written = lineRecord.characters[lineRecord.count++];
+  std::copy(bytes, bytes + count, written.bytes);
+  written.length = static_cast<std::uint8_t>(count);
+  written.cells = static_cast<std::uint8_t>(cells);
+  written.column = screen.column;
+  written.rowsDown = screen.rowsDown;
+}
+
+// Shows a character taking `cells` cells; a wide one never straddles two rows.
+void PutShownCharacter(const char* bytes, std::size_t count, int cells) {
+  if (cells == 2 && screen.column == screen.window.columns - 1) WrapToNextRow();
+  RecordCharacter(bytes, count, cells);
+  Emit(bytes, count);
+  for (int i = 0; i < cells; ++i) AdvanceColumn();
 }
 
 void PutCharacter(unsigned char c) {
@@ -70,10 +138,12 @@ void PutCharacter(unsigned char c) {
   switch (c) {
     case '\r':
       screen.column = 0;
+      lineRecord.count = 0;
       Emit('\r');
       return;
     case '\n':
       MoveDown();
+      lineRecord.count = 0;
       Emit('\n');
       return;
     case '\b':
@@ -85,26 +155,17 @@ void PutCharacter(unsigned char c) {
     case '\a':
       Emit('\a');
       return;
-    default:
+    default: {
       // Other control codes would steer the terminal; they take a cell as a
       // placeholder instead, as a glyph would on a character screen.
-      Emit((c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c));
-      AdvanceColumn();
+      const char shown = (c < 0x20 || c == 0x7F) ? kPlaceholder : static_cast<char>(c);
+      PutShownCharacter(&shown, 1, 1);
+    }
   }
 }
 
 void PutText(std::string_view text) {
   for (const char c : text) PutCharacter(static_cast<unsigned char>(c));
-}
-
-void PutCell(const char* bytes, std::size_t count) {
-  if (count == 1) {
-    PutCharacter(static_cast<unsigned char>(bytes[0]));
-    return;
-  }
-  FollowWindowSize();
-  Emit(bytes, count);
-  if (screen.cells) AdvanceColumn();
 }
 
 void PutBlanks(int count) {
@@ -114,6 +175,69 @@ void PutBlanks(int count) {
 void PutPadded(std::string_view text, int width) {
   if (width > static_cast<int>(text.size())) PutBlanks(width - static_cast<int>(text.size()));
   PutText(text);
+}
+
+int EchoCharacter(const char* bytes, std::size_t count, bool afterCharacter) {
+  FollowWindowSize();
+  if (!screen.cells) {
+    Emit(bytes, count);
+    return 1;
+  }
+  const CharacterCells shown = CellsOfCharacter(bytes, count);
+  // A combining mark with nothing of the line to sit on would change the
+  // prompt's last cell; it is shown as a placeholder of its own.
+  if (!shown.showable || (shown.cells == 0 && !afterCharacter)) {
+    PutCharacter(kPlaceholder);
+    return 1;
+  }
+  PutShownCharacter(bytes, count, shown.cells);
+  return shown.cells;
+}
+
+// The line since its start again, on a fresh row.
+void DrawLineAgain() {
+  lineToRedraw = lineRecord;
+  PutText("\r\n");
+  for (std::size_t i = 0; i < lineToRedraw.count; ++i) {
+    const WrittenCharacter& written = lineToRedraw.characters[i];
+    PutShownCharacter(written.bytes, written.length, written.cells);
+  }
+}
+
+// Blanks the cells from `cells` columns back up to the cursor, on its row.
+void EraseBackOnRow(int cells) {
+  for (int i = 0; i < cells; ++i) Emit('\b');
+  for (int i = 0; i < cells; ++i) Emit(' ');
+  for (int i = 0; i < cells; ++i) Emit('\b');
+  screen.column -= cells;
+}
+
+// Moves to a cell on a row above and blanks that row from there on: the rest
+// of it holds only characters written after that cell.
+void EraseFromRowAbove(long long rowsUp, int column) {
+  EmitSequence(std::string_view("\x1b["));
+  EmitNumber(rowsUp);
+  EmitSequence(std::string_view("A\x1b["));
+  EmitNumber(column + 1);
+  EmitSequence(std::string_view("G\x1b[K"));
+  screen.rowsDown -= rowsUp;
+  screen.row -= static_cast<int>(rowsUp);
+  screen.column = column;
+}
+
+void RubOutCharacters(std::size_t count) {
+  FollowWindowSize();
+  if (!screen.cells || count == 0 || count > lineRecord.count) return;
+  const WrittenCharacter first = lineRecord.characters[lineRecord.count - count];
+  lineRecord.count -= count;
+  const long long rowsUp = screen.rowsDown - first.rowsDown;
+  if (rowsUp == 0) {
+    EraseBackOnRow(screen.column - first.column);
+  } else if (screen.controlSequences && rowsUp <= screen.row) {
+    EraseFromRowAbove(rowsUp, first.column);
+  } else {
+    DrawLineAgain();  // no way up, or the row has scrolled away
+  }
 }
 
 // Ctrl+Break found: discard type-ahead, show ^C and end with exit code 255.
@@ -131,8 +255,14 @@ void ExamineBreak() {
 }  // namespace
 
 namespace output {
-void PutCell(const char* bytes, std::size_t count) {
-  console::PutCell(bytes, count);
+int EchoCharacter(const char* bytes, std::size_t count, bool afterCharacter) {
+  return console::EchoCharacter(bytes, count, afterCharacter);
+}
+void RubOut(std::size_t characters) {
+  RubOutCharacters(characters);
+}
+void RedrawLine() {
+  if (screen.cells) DrawLineAgain();
 }
 void PutText(std::string_view text) {
   console::PutText(text);
@@ -151,6 +281,7 @@ void ConsoleStart() {
   ResetKeyReader();
   const ConsoleKind kind = platform::Kind();
   screen = Screen{};
+  lineRecord.count = 0;
   screen.window = platform::Window();
   screen.controlSequences = kind == ConsoleKind::kTerminal;
   screen.cells = kind != ConsoleKind::kPlainStreams;
@@ -165,6 +296,7 @@ void ClearScreen() {
   if (screen.controlSequences) Emit(kClearScreenSequence, sizeof kClearScreenSequence - 1);
   screen.column = 0;
   screen.row = 0;
+  lineRecord.count = 0;
   ExamineBreak();
 }
 
@@ -205,7 +337,8 @@ std::uint8_t WaitKey() {
     return code;
   }
   FlushOutput();
-  const Key key = ReadKey();
+  Key key = ReadKey();
+  while (key.continued) key = ReadKey();  // not a key press
   ExamineBreak();
   if (key.endOfInput) return kKeyCtrlZ;  // plain input ran out: Ctrl+Z, as DOS marks the end
   if (key.extended) {

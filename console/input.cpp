@@ -6,14 +6,17 @@
 #include "keys.h"
 #include "output.h"
 #include "parse_number.h"
+#include "terminal.h"
 
 namespace console {
 namespace {
 
 constexpr std::size_t kBufferSize = 128;
 constexpr std::size_t kLineLimit = 126;  // leaves room for CR LF
-constexpr std::size_t kTokenLimit = 64;
-constexpr char kCtrlZ = kKeyCtrlZ;  // marks the end of plain input in the buffer
+// A token is the whole run of characters above 32, as long as a typed line
+// can be; a longer one, which only a pipe can bring, is no number.
+constexpr std::size_t kTokenLimit = kLineLimit;
+constexpr int kNoCharacter = -1;  // the input has ended
 
 // The console's input buffer: what the line editor collected, read from
 // `position` up to `end`. The previous line stays behind the new one, for the
@@ -24,9 +27,12 @@ struct InputBuffer {
   // character outside ASCII that the buffer holds as one position.
   char sent[kLineLimit][4];
   std::uint8_t sentLength[kLineLimit];
+  std::uint8_t cells[kLineLimit];  // as echoed: 0 for a combining mark
   std::size_t position = 0;
   std::size_t end = 0;
   std::size_t recallMark = 0;
+  bool endOfInput = false;     // nothing follows `end`, ever
+  bool echoEndedLine = false;  // the echo of plain input last ended a line
 };
 
 InputBuffer buffer;
@@ -36,8 +42,21 @@ bool IsPrintable(unsigned char c) {
 }
 
 // Codes up to 32 (blanks, tabs, line ends, other controls) separate tokens.
-bool IsTokenCharacter(char c) {
-  return static_cast<unsigned char>(c) > 32;
+bool IsTokenCharacter(int c) {
+  return c > 32;
+}
+
+void EndLineInBuffer(std::size_t length) {
+  buffer.chars[length] = '\r';
+  buffer.chars[length + 1] = '\n';
+  buffer.end = length + 2;
+  buffer.position = 0;
+}
+
+void EndInputInBuffer(std::size_t length) {
+  buffer.end = length;
+  buffer.endOfInput = true;
+  buffer.position = 0;
 }
 
 // The line editor's state while one line is typed.
@@ -48,15 +67,19 @@ class LineEditor {
     buffer.chars[length_] = static_cast<char>(key.code);
     for (std::size_t i = 0; i < key.length; ++i) buffer.sent[length_][i] = key.bytes[i];
     buffer.sentLength[length_] = key.length;
-    output::PutCell(key.bytes, key.length);
-    ++length_;
+    Echo();
     if (length_ > buffer.recallMark) buffer.recallMark = length_;
   }
 
+  // The last character goes, and with it the combining marks on it.
   void RubOut() {
-    if (length_ == 0) return;
-    output::PutText("\b \b");
-    --length_;
+    std::size_t characters = 0;
+    while (length_ > 0) {
+      --length_;
+      ++characters;
+      if (buffer.cells[length_] != 0) break;
+    }
+    output::RubOut(characters);
   }
 
   void RubOutAll() {
@@ -67,8 +90,7 @@ class LineEditor {
   bool Recall() {
     if (length_ >= buffer.recallMark || length_ >= kLineLimit) return false;
     if (!IsPrintable(static_cast<unsigned char>(buffer.chars[length_]))) return false;
-    output::PutCell(buffer.sent[length_], buffer.sentLength[length_]);
-    ++length_;
+    Echo();
     return true;
   }
 
@@ -77,33 +99,43 @@ class LineEditor {
     }
   }
 
-  // Enter stores CR LF; the end of plain input stores Ctrl+Z. Either way the
+  // Enter stores CR LF; the end of the keys ends the input. Either way the
   // line ends on the screen.
-  void Finish(char terminator) {
+  void Finish(bool endOfInput) {
     output::PutText("\r\n");
-    if (terminator == kKeyEnter) {
-      buffer.chars[length_] = '\r';
-      buffer.chars[length_ + 1] = '\n';
-      buffer.end = length_ + 2;
-      buffer.recallMark = buffer.end;
+    if (endOfInput) {
+      EndInputInBuffer(length_);
     } else {
-      buffer.chars[length_] = kCtrlZ;
-      buffer.end = length_ + 1;
+      EndLineInBuffer(length_);
+      buffer.recallMark = buffer.end;
     }
-    buffer.position = 0;
   }
 
  private:
+  // Shows the character at the current position and moves past it.
+  void Echo() {
+    const int cells =
+        output::EchoCharacter(buffer.sent[length_], buffer.sentLength[length_], length_ > 0);
+    buffer.cells[length_] = static_cast<std::uint8_t>(cells);
+    ++length_;
+  }
+
   std::size_t length_ = 0;
 };
 
 // Applies one key; returns true when it ended the line.
 bool ApplyKey(LineEditor& editor, const Key& key) {
   if (key.endOfInput) {
-    editor.Finish(kCtrlZ);
+    editor.Finish(true);
     return true;
   }
-  if (key.extended) return false;  // cursor and function keys are ignored whole
+  // Stopped and continued: whatever the shell showed meanwhile, the line
+  // being typed is seen again.
+  if (key.continued) {
+    output::RedrawLine();
+    return false;
+  }
+  if (key.extended) return false;  // cursor, function and Alt keys are ignored whole
   switch (key.code) {
     case kKeyBackspace:
     case kKeyCtrlS:
@@ -120,10 +152,10 @@ bool ApplyKey(LineEditor& editor, const Key& key) {
       editor.RecallAll();
       return false;
     case kKeyEnter:
-    // A pipe ends its lines with LF alone; so does an Enter typed ahead,
-    // which the terminal turned into LF before raw mode began.
+    // An Enter typed ahead reaches the program as LF: the terminal turned it
+    // into LF before raw mode began.
     case kKeyLineFeed:
-      editor.Finish(kKeyEnter);
+      editor.Finish(false);
       return true;
     default:
       if (IsPrintable(key.code)) editor.Type(key);
@@ -131,15 +163,7 @@ bool ApplyKey(LineEditor& editor, const Key& key) {
   }
 }
 
-// The next character of the input, reading a line when the buffer is used up.
-char PeekCharacter() {
-  if (buffer.position >= buffer.end) ReadLine();
-  return buffer.chars[buffer.position];
-}
-
-}  // namespace
-
-void ReadLine() {
+void EditLine() {
   LineEditor editor;
   for (;;) {
     const Key key = ReadKey();
@@ -150,33 +174,54 @@ void ReadLine() {
   }
 }
 
-Ext80 ReadNumber() {
-  if (PendingIoError() != 0) return 0;
-  for (;;) {
-    const char c = PeekCharacter();
-    if (c == kCtrlZ) return 0;
-    if (IsTokenCharacter(c)) break;
-    ++buffer.position;
-  }
-  char token[kTokenLimit];
+// A line from a pipe or file is taken as it is: no key edits it, and a
+// control character is a character like any other. A line longer than the
+// buffer comes in parts; only LF ends it.
+void TakePlainLine() {
   std::size_t length = 0;
-  while (length < kTokenLimit && buffer.position < buffer.end &&
-         IsTokenCharacter(buffer.chars[buffer.position])) {
-    token[length++] = buffer.chars[buffer.position++];
+  bool ended = false;
+  while (!ended && length < kLineLimit) {
+    const int byte = platform::ReadConsoleByte(-1);
+    if (byte == platform::kInterrupted) {
+      platform::RequestBreak();
+      output::ExamineBreak();
+    } else if (byte == platform::kEndOfInput) {
+      ended = true;
+      EndInputInBuffer(length);
+    } else if (byte == kKeyLineFeed) {
+      ended = true;
+      EndLineInBuffer(length);
+    } else if (byte >= 0) {
+      buffer.chars[length++] = static_cast<char>(byte);
+    }
   }
-  const ParsedNumber parsed = ParseNumber(std::string_view(token, length));
-  if (!parsed.ok || parsed.charactersLeft != 0) {
-    RaiseIoError(kErrorInvalidNumber);
-    return 0;
+  if (!ended) {
+    buffer.end = length;
+    buffer.position = 0;
   }
-  return parsed.value;
+  output::PutText(std::string_view(buffer.chars, length));
+  // The echo ends with the line; at the end of input only if a line is open.
+  const bool lineOpen = length > 0 || !buffer.echoEndedLine;
+  if (ended && (!buffer.endOfInput || lineOpen)) output::PutText("\r\n");
+  buffer.echoEndedLine = ended;
+  output::Flush();
 }
 
-void SkipRestOfLine() {
-  if (PendingIoError() != 0) return;
+// The next character of the input, reading on when the buffer is used up, or
+// kNoCharacter once the input has ended.
+int PeekCharacter() {
+  while (buffer.position >= buffer.end) {
+    if (buffer.endOfInput) return kNoCharacter;
+    ReadLine();
+  }
+  return static_cast<unsigned char>(buffer.chars[buffer.position]);
+}
+
+// Reads up to and including the next line end.
+void DiscardLine() {
   for (;;) {
-    const char c = PeekCharacter();
-    if (c == kCtrlZ) return;
+    const int c = PeekCharacter();
+    if (c == kNoCharacter) return;
     ++buffer.position;
     if (c == '\r') {
       if (buffer.position < buffer.end && buffer.chars[buffer.position] == '\n') {
@@ -185,6 +230,52 @@ void SkipRestOfLine() {
       return;
     }
   }
+}
+
+// A malformed number: the rest of its line is read too, so that a line
+// from a pipe is echoed whole before the run-time error line.
+Ext80 Malformed() {
+  DiscardLine();
+  RaiseIoError(kErrorInvalidNumber);
+  return 0;
+}
+
+}  // namespace
+
+void ReadLine() {
+  if (platform::Kind() == platform::ConsoleKind::kPlainStreams) {
+    TakePlainLine();
+  } else {
+    EditLine();
+  }
+}
+
+Ext80 ReadNumber() {
+  if (PendingIoError() != 0) return 0;
+  for (;;) {
+    const int c = PeekCharacter();
+    // The input ended before any number: there is nothing to give x.
+    if (c == kNoCharacter) {
+      RaiseIoError(kErrorInvalidNumber);
+      return 0;
+    }
+    if (IsTokenCharacter(c)) break;
+    ++buffer.position;
+  }
+  char token[kTokenLimit];
+  std::size_t length = 0;
+  while (IsTokenCharacter(PeekCharacter())) {
+    if (length == kTokenLimit) return Malformed();
+    token[length++] = buffer.chars[buffer.position++];
+  }
+  const ParsedNumber parsed = ParseNumber(std::string_view(token, length));
+  if (!parsed.ok || parsed.charactersLeft != 0) return Malformed();
+  return parsed.value;
+}
+
+void SkipRestOfLine() {
+  if (PendingIoError() != 0) return;
+  DiscardLine();
 }
 
 void ResetInputBuffer() {

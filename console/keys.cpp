@@ -1,9 +1,5 @@
 #include "keys.h"
 
-#include <bit>
-#include <cstddef>
-#include <cstring>
-
 #include "terminal.h"
 
 namespace console {
@@ -11,6 +7,8 @@ namespace {
 
 // A byte read while looking for the end of one key but belonging to the next.
 int keptBack = -1;
+// A continue after a stop, noticed in the middle of a key: reported next.
+bool continuePending = false;
 
 int NextByte(int timeoutMs) {
   if (keptBack >= 0) {
@@ -18,7 +16,10 @@ int NextByte(int timeoutMs) {
     keptBack = -1;
     return byte;
   }
-  return platform::ReadConsoleByte(timeoutMs);
+  const int byte = platform::ReadConsoleByte(timeoutMs);
+  if (byte != platform::kContinued) return byte;
+  continuePending = true;
+  return platform::kTimedOut;  // the key so far stands as cut short by silence
 }
 
 void KeepBack(int byte) {
@@ -28,15 +29,15 @@ void KeepBack(int byte) {
 Key CharacterKey(std::uint8_t code) {
   // On a terminal in raw mode Ctrl+C is this platform's Ctrl+Break.
   if (code == kKeyCtrlC) platform::RequestBreak();
-  // Stored as one word, not field by field: read back whole right after
-  // narrower stores, a key would stall the processor on every byte of a paste.
-  static_assert(std::endian::native == std::endian::little);  // the x87's byte order
-  static_assert(offsetof(Key, length) == 4 && offsetof(Key, bytes) == 5);
-  const std::uint64_t fields =
-      std::uint64_t{code} | std::uint64_t{1} << 32 | std::uint64_t{code} << 40;
-  Key key{};
-  std::memcpy(&key, &fields, sizeof fields);
-  return key;
+  // Made whole, in registers: a key stored field by field and read back at
+  // once would stall the processor on every byte of a paste.
+  return Key{.code = code,
+             .secondCode = 0,
+             .extended = false,
+             .endOfInput = false,
+             .continued = false,
+             .length = 1,
+             .bytes = {static_cast<char>(code)}};
 }
 
 Key ExtendedKey(std::uint8_t secondCode) {
@@ -184,6 +185,20 @@ std::uint8_t TildeKeyCode(int number, Modifier modifier) {
 
 // Alt+character, as the PC keyboard numbers it.
 std::uint8_t AltKeyCode(int byte) {
+  switch (byte) {
+    case kKeyEscape:
+      return 1;
+    case kKeyBackspace:
+    case kKeyDelete:
+      return 14;
+    case kKeyEnter:
+    case kKeyLineFeed:
+      return 28;
+    case '\t':
+      return 165;
+    default:
+      break;
+  }
   static constexpr char kTopRow[] = "qwertyuiop";    // 16..25
   static constexpr char kMiddleRow[] = "asdfghjkl";  // 30..38
   static constexpr char kBottomRow[] = "zxcvbnm";    // 44..50
@@ -265,12 +280,24 @@ std::size_t Utf8ContinuationCount(int lead) {
   return 0;
 }
 
+// The byte after some leads has a narrower range: that keeps out overlong
+// forms, surrogates and values past U+10FFFF.
+bool FitsAfter(int lead, std::size_t index, int byte) {
+  int low = 0x80, high = 0xBF;
+  if (index == 1 && lead == 0xE0) low = 0xA0;
+  if (index == 1 && lead == 0xED) high = 0x9F;
+  if (index == 1 && lead == 0xF0) low = 0x90;
+  if (index == 1 && lead == 0xF4) high = 0x8F;
+  return byte >= low && byte <= high;
+}
+
+// A character's bytes; a byte that cannot continue it is the next key.
 Key Utf8Key(int lead) {
   Key key = CharacterKey(static_cast<std::uint8_t>(lead));
   const std::size_t continuations = Utf8ContinuationCount(lead);
-  for (std::size_t i = 0; i < continuations; ++i) {
+  for (std::size_t i = 1; i <= continuations; ++i) {
     const int byte = NextByte(kSequenceWaitMs);
-    if (byte < 0x80 || byte > 0xBF) {
+    if (!FitsAfter(lead, i, byte)) {
       if (byte >= 0) KeepBack(byte);
       break;
     }
@@ -285,15 +312,32 @@ Key EndOfInputKey() {
   return key;
 }
 
+Key ContinuedKey() {
+  Key key{};
+  key.continued = true;
+  return key;
+}
+
 }  // namespace
 
 void ResetKeyReader() {
   keptBack = -1;
+  continuePending = false;
 }
 
 Key ReadKey() {
+  if (continuePending) {
+    continuePending = false;
+    return ContinuedKey();
+  }
   int byte = NextByte(-1);
+  // Esc, Esc and a key: Alt with that key, read as one extended key.
+  bool alt = false;
   for (;;) {
+    if (continuePending && byte == platform::kTimedOut) {
+      continuePending = false;
+      return ContinuedKey();
+    }
     if (byte == platform::kEndOfInput) return EndOfInputKey();
     if (byte == platform::kInterrupted || byte < 0) return CharacterKey(kKeyCtrlC);
     if (byte == kKeyDelete || byte == kKeyBackspace) return CharacterKey(kKeyBackspace);
@@ -301,10 +345,22 @@ Key ReadKey() {
     if (byte != kKeyEscape) return CharacterKey(static_cast<std::uint8_t>(byte));
 
     const int second = NextByte(kSequenceWaitMs);
-    if (second < 0) return CharacterKey(kKeyEscape);  // a lone Esc
-    if (IsControl(second) || second >= 0x80) {
-      KeepBack(second);  // Esc, then a key of its own
-      return CharacterKey(kKeyEscape);
+    if (second < 0) return alt ? ExtendedKey(AltKeyCode(kKeyEscape)) : CharacterKey(kKeyEscape);
+    // Ctrl+C stays Ctrl+Break, however closely it follows an Esc.
+    if (second == kKeyCtrlC) {
+      KeepBack(second);
+      return alt ? ExtendedKey(AltKeyCode(kKeyEscape)) : CharacterKey(kKeyEscape);
+    }
+    if (second == kKeyEscape) {
+      alt = true;
+      byte = second;
+      continue;
+    }
+    // Whatever byte follows an Esc at once was typed with Alt: Alt+Backspace
+    // or Alt+Enter must not reach the line editor as Esc and the key.
+    if (second >= 0x80) {
+      Utf8Key(second);
+      return ExtendedKey(code::kUnknown);
     }
     if (second != '[' && second != 'O') return ExtendedKey(AltKeyCode(second));
 

@@ -6,12 +6,14 @@
 namespace console {
 
 // One key press. An ordinary key has its character code; an extended key
-// (cursor, editing, function keys, Alt+key) has code 0 and a second code.
+// (cursor, editing, function keys, Alt+key, Esc followed at once by any byte)
+// has code 0 and a second code.
 struct Key {
   std::uint8_t code;
   std::uint8_t secondCode;  // meaningful when extended
   bool extended;
   bool endOfInput;      // plain input ran out: no key will ever come
+  bool continued;       // not a key: the program was stopped and has continued
   std::uint8_t length;  // bytes of a character key as the terminal sent it
   char bytes[4];
 };

@@ -6,8 +6,16 @@
 
 namespace console::output {
 
-// One character cell: the bytes of one character as the terminal sent them.
-void PutCell(const char* bytes, std::size_t count);
+// Echoes one typed character, the bytes as the terminal sent them, and
+// returns the cells it takes. What would steer the terminal shows as one
+// placeholder cell; so does a combining mark that is not `afterCharacter`.
+int EchoCharacter(const char* bytes, std::size_t count, bool afterCharacter);
+// Rubs out the last `characters` characters written, wherever they stand on
+// the screen, and leaves the cursor where the first of them began.
+void RubOut(std::size_t characters);
+// The line written since its last start again, on a fresh row: the screen
+// may have been changed under the program while it was stopped.
+void RedrawLine();
 void PutText(std::string_view text);
 // Shows everything written so far with one write.
 void Flush();

@@ -54,6 +54,7 @@ PlainInput plainInput;
 volatile sig_atomic_t breakFlag = 0;
 volatile sig_atomic_t rawModeActive = 0;
 volatile sig_atomic_t windowChanged = 0;
+volatile sig_atomic_t continued = 0;
 
 void RestoreTerminalSettings() {
   if (rawModeActive) {
@@ -68,6 +69,11 @@ extern "C" void OnInterrupt(int) {
 
 extern "C" void OnWindowChange(int) {
   windowChanged = 1;
+}
+
+// SIGCONT, after any stop, SIGSTOP included: the reading loop takes it up.
+extern "C" void OnContinue(int) {
+  continued = 1;
 }
 
 // Whether a SIGPIPE is the kernel's answer to one of our own writes, which
@@ -120,6 +126,7 @@ HandledSignal handledSignals[] = {
     {SIGINT, OnInterrupt, false, {}},
     {SIGTSTP, OnStop, false, {}},
     {SIGWINCH, OnWindowChange, false, {}},
+    {SIGCONT, OnContinue, false, {}},
 };
 
 void Install(const HandledSignal& handled, struct sigaction* saved) {
@@ -131,9 +138,8 @@ void Install(const HandledSignal& handled, struct sigaction* saved) {
 }
 
 // Stopped from outside: the terminal is the shell's while the program is
-// stopped, and raw again once it continues.
+// stopped; the reading loop makes it raw again once the program continues.
 extern "C" void OnStop(int) {
-  const bool wasRaw = rawModeActive != 0;
   RestoreTerminalSettings();
   signal(SIGTSTP, SIG_DFL);
   sigset_t stop;
@@ -145,7 +151,6 @@ extern "C" void OnStop(int) {
   for (const HandledSignal& handled : handledSignals) {
     if (handled.number == SIGTSTP) Install(handled, nullptr);
   }
-  if (wasRaw && tcsetattr(state.terminalFd, TCSANOW, &state.rawSettings) == 0) rawModeActive = 1;
   windowChanged = 1;  // it may have been resized meanwhile
 }
 
@@ -269,15 +274,16 @@ int ReadTypedByte() {
   }
 }
 
-// Waits for input or the Ctrl+Break signal without a race between the two:
-// SIGINT stays blocked except inside ppoll.
+// Waits for input, the Ctrl+Break signal or a continue without a race
+// between them: SIGINT and SIGCONT stay blocked except inside ppoll.
 int WaitForInput(int timeoutMs) {
   sigset_t interruptOnly, previous;
   sigemptyset(&interruptOnly);
   sigaddset(&interruptOnly, SIGINT);
+  sigaddset(&interruptOnly, SIGCONT);
   sigprocmask(SIG_BLOCK, &interruptOnly, &previous);
   int result = 0;
-  if (breakFlag) {
+  if (breakFlag || continued) {
     result = kInterrupted;
   } else {
     pollfd input{state.inputFd, POLLIN, 0};
@@ -288,6 +294,16 @@ int WaitForInput(int timeoutMs) {
   }
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   return result;
+}
+
+// After a stop the shell may have left its own settings on the terminal
+// (always after SIGSTOP, which the program cannot see coming): the raw ones
+// go back, but only while the program is the terminal's foreground job, as
+// from the background the change would stop it again.
+void ReclaimRawSettings() {
+  if (!state.open || !IsTerminal()) return;
+  if (tcgetpgrp(state.terminalFd) != getpgrp()) return;
+  if (tcsetattr(state.terminalFd, TCSANOW, &state.rawSettings) == 0) rawModeActive = 1;
 }
 
 // Writes all bytes to the console's device.
@@ -341,6 +357,7 @@ void HandBackUnreadInput() {
 
 void OpenConsole() {
   breakFlag = 0;
+  continued = 0;
   pendingOutputLength = 0;
   if (state.scriptedRead != nullptr) return;
   if (!OpenKeyboardTerminal()) {
@@ -379,6 +396,12 @@ bool WindowChanged() {
   return windowChanged != 0;
 }
 
+bool ContinuedSinceLastCheck() {
+  if (!continued) return false;
+  continued = 0;
+  return true;
+}
+
 int ReadConsoleByte(int timeoutMs) {
   if (state.scriptedRead != nullptr) {
     return breakFlag ? kInterrupted : state.scriptedRead(timeoutMs);
@@ -388,6 +411,10 @@ int ReadConsoleByte(int timeoutMs) {
     return static_cast<unsigned char>(plainInput.bytes[plainInput.position++]);
   }
   for (;;) {
+    if (ContinuedSinceLastCheck()) {
+      ReclaimRawSettings();
+      return kContinued;
+    }
     // The terminal is read without blocking, so a byte already typed costs
     // one system call; only when none is there does the wait begin.
     if (IsTerminal()) {

@@ -21,6 +21,10 @@ struct WindowSize {
 inline constexpr int kTimedOut = -1;
 inline constexpr int kEndOfInput = -2;
 inline constexpr int kInterrupted = -3;  // Ctrl+Break arrived as a signal
+// The program was stopped and has continued since the last read; the raw
+// settings are back if the terminal is the program's again. What the screen
+// shows may have changed meanwhile.
+inline constexpr int kContinued = -4;
 
 // Opens the controlling terminal (or, without one, the terminal standard
 // input is on) in raw mode and installs the signal handling, or falls back
@@ -33,6 +37,9 @@ ConsoleKind Kind();
 // The terminal's size, followed when it is resized.
 WindowSize Window();
 bool WindowChanged();
+
+// Whether the program has been continued after a stop since the last call.
+bool ContinuedSinceLastCheck();
 
 // Waits at most timeoutMs (forever when negative) for one byte.
 int ReadConsoleByte(int timeoutMs);

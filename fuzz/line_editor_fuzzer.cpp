@@ -26,11 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     console::SkipRestOfLine();
     const std::string_view line = console::BufferedInput();
     if (line.size() > 128) std::abort();
-    if (line.empty()) std::abort();
-    const char last = line.back();
-    if (last != '\n' && last != '\x1a') std::abort();
-    if (scripted::KeysLeft() >= before && line.back() != '\x1a') std::abort();  // no progress
-    if (line.back() == '\x1a') break;
+    // Until the keys run out, every line ends with the CR LF of its Enter.
+    if (scripted::KeysLeft() == 0) break;
+    if (line.size() < 2 || line.substr(line.size() - 2) != "\r\n") std::abort();
+    if (scripted::KeysLeft() >= before) std::abort();  // no progress
   }
   scripted::TakeWrites();
   console::WaitKey();

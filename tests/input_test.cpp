@@ -78,11 +78,11 @@ TEST_F(Reading, NumberTooLargeForStorageIsReadWithoutError) {
   EXPECT_EQ(console::PendingIoError(), 0);
 }
 
-TEST_F(Reading, SeventyDigitsGiveATokenOfSixtyFourAndTheRestIsSkipped) {
+TEST_F(Reading, SeventyDigitsAreOneToken) {
   Start(std::string(70, '9') + "\r");
   const Ext80 value = console::ReadNumber();
   EXPECT_EQ(console::PendingIoError(), 0);
-  EXPECT_NEAR(static_cast<double>(value / 1e64_ext80), 1.0, 1e-15);
+  EXPECT_NEAR(static_cast<double>(value / 1e70_ext80), 1.0, 1e-15);
   console::SkipRestOfLine();
   EXPECT_EQ(console::BufferedInput().size(), 72u);
 }
@@ -96,13 +96,15 @@ TEST_F(Reading, PendingErrorMakesTheReadDoNothing) {
   console::RaiseIoError(0);
 }
 
-TEST_F(Reading, EndOfPlainInputReadsAsCtrlZ) {
+TEST_F(Reading, EndOfPlainInputBeforeANumberIsMalformed) {
   scripted::SetKeys("4");
   scripted::StartConsole(console::platform::ConsoleKind::kPlainStreams);
   EXPECT_EQ(console::ReadNumber(), 4);
   console::SkipRestOfLine();
-  EXPECT_EQ(console::ReadNumber(), 0);  // nothing more: 0 without error
   EXPECT_EQ(console::PendingIoError(), 0);
+  EXPECT_EQ(console::ReadNumber(), 0);  // nothing more: no number for x
+  EXPECT_EQ(console::PendingIoError(), 106);
+  console::RaiseIoError(0);
 }
 
 TEST_F(Reading, PipeEndsALineAtLineFeed) {

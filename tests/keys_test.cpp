@@ -68,6 +68,14 @@ const KeyCase kKeys[] = {
     {"\x1b"
      "1",
      -1, 120, "Alt+1"},
+    {"\x1b\x7f", -1, 14, "Alt+Backspace as DEL"},
+    {"\x1b\x08", -1, 14, "Alt+Backspace as ^H"},
+    {"\x1b\r", -1, 28, "Alt+Enter"},
+    {"\x1b\t", -1, 165, "Alt+Tab"},
+    {"\x1b\x01", -1, 0, "Alt+Ctrl+A"},
+    {"\x1b\x1b", -1, 1, "Alt+Esc"},
+    {"\x1b\x1b[A", -1, 72, "Alt+Up sent as Esc, Up"},
+    {"\x1b\xc3\xa9", -1, 0, "Alt+e acute"},
     {"\xc3\xa9", 0xC3, 0, "e acute in UTF-8"},
     {"\xe2\x82\xac", 0xE2, 0, "euro sign in UTF-8"},
     {"\xf0\x9f\x98\x80", 0xF0, 0, "emoji in UTF-8"},
@@ -119,11 +127,18 @@ TEST_F(KeyReading, ControlByteCutsASequenceShortAndIsTheNextKey) {
   EXPECT_EQ(Read("\x1b[\x1b[A").secondCode, 72);
 }
 
-TEST_F(KeyReading, EscapeFollowedByAControlKeyIsEscapeThenThatKey) {
-  scripted::SetKeys("\x1b\r");
+TEST_F(KeyReading, EscapeAfterAPauseThenAControlKeyAreTwoKeys) {
+  scripted::SetKeysWithPauses({"\x1b", "\r"});
   scripted::StartConsole();
   EXPECT_EQ(console::ReadKey().code, 27);
   EXPECT_EQ(console::ReadKey().code, 13);
+}
+
+TEST_F(KeyReading, CtrlCRightAfterEscapeStaysCtrlBreak) {
+  scripted::SetKeys("\x1b\x03");
+  scripted::StartConsole();
+  EXPECT_EQ(console::ReadKey().code, 27);
+  EXPECT_EQ(console::ReadKey().code, 3);
 }
 
 TEST_F(KeyReading, IntroducerAloneIsAltOfThatCharacter) {

@@ -147,8 +147,9 @@ TEST(PiecewiseEndToEnd, WithoutAnyTerminalReadsTheLineFromAPipe) {
   EXPECT_EQ(run.status.code, 0);
   EXPECT_EQ(run.standardOutput, "input x\r\nx = 2\r\nf =  0.997\r\n");
   const harness::PlainRun empty = harness::RunWithoutTerminal(PIECEWISE_PATH, "");
-  EXPECT_EQ(empty.status.code, 0);
-  EXPECT_EQ(empty.standardOutput, "input x\r\nx = \r\nf = -0.785\r\n");
+  EXPECT_EQ(empty.status.code, 106);
+  EXPECT_EQ(empty.standardOutput, std::string("input x\r\nx = \r\nRuntime error 106 at ") +
+                                      kReadStatementPlace + ".\r\n");
   const harness::PlainRun bad = harness::RunWithoutTerminal(PIECEWISE_PATH, "abc\n");
   EXPECT_EQ(bad.status.code, 106);
   EXPECT_EQ(bad.standardOutput, std::string("input x\r\nx = abc\r\nRuntime error 106 at ") +

@@ -105,7 +105,7 @@ TEST(PlainStreams, SeekableInputKeepsWhatTheRunDidNotTake) {
        "2 " + std::string(100000, 'a') + "\nk", 0},
       {"piecewise, malformed number", PIECEWISE_PATH, "abc\n", 106},
       {"piecewise, too large a number", PIECEWISE_PATH, "1E39 and more\n", 205},
-      {"piecewise, Ctrl+C in the line", PIECEWISE_PATH, "12\x03", 255},
+      {"piecewise, Ctrl+C in a piped line is a character", PIECEWISE_PATH, "12\x03\nk", 0},
       {"loopsum", LOOPSUM_PATH, "k", 0},
       {"matrows", MATROWS_PATH, "\r", 0},
   };

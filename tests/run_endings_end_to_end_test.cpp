@@ -206,7 +206,8 @@ TEST(RunEndings, StoppedAtThePromptThenContinuedReadsTheLine) {
   ASSERT_TRUE(session.WaitForContinue());
   ASSERT_TRUE(WaitForRawMode(session));
   session.Type("5\r");
-  ASSERT_TRUE(session.WaitForRow(2, "f =  0.983")) << session.Diagnosis();
+  // f comes below the line drawn again on the continue.
+  ASSERT_TRUE(session.WaitForRow(3, "f =  0.983")) << session.Diagnosis();
   session.Type("k");
   EXPECT_EQ(session.WaitForExit().code, 0);
   ExpectSettingsRestored(session);

@@ -1,0 +1,76 @@
+#include "character_cells.h"
+
+#include <locale.h>
+#include <wchar.h>
+
+namespace console {
+namespace {
+
+constexpr char32_t kNotACharacter = 0xFFFFFFFF;
+
+// The code point of exactly one well-formed UTF-8 character: no overlong form,
+// no surrogate, nothing past U+10FFFF, no byte left over.
+char32_t DecodeUtf8(const unsigned char* bytes, std::size_t count) {
+  if (count == 0) return kNotACharacter;
+  const unsigned char lead = bytes[0];
+  if (lead < 0x80) return count == 1 ? lead : kNotACharacter;
+  std::size_t continuations = 0;
+  char32_t value = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the byte after the lead
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    continuations = 1;
+    value = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    continuations = 2;
+    value = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    continuations = 3;
+    value = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return kNotACharacter;
+  }
+  if (count != continuations + 1) return kNotACharacter;
+  for (std::size_t i = 1; i < count; ++i) {
+    const unsigned char byte = bytes[i];
+    if (byte < low || byte > high) return kNotACharacter;
+    low = 0x80;
+    high = 0xBF;
+    value = (value << 6) | (byte & 0x3F);
+  }
+  return value;
+}
+
+bool IsC1Control(char32_t c) {
+  return c >= 0x80 && c <= 0x9F;
+}
+
+// Widths as a terminal in a UTF-8 locale counts them, whatever the
+// program's own locale; none at all leaves every character one cell wide.
+locale_t Utf8Locale() {
+  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+  return locale;
+}
+
+int WidthOf(char32_t c) {
+  if (c < 0x80) return 1;
+  const locale_t utf8 = Utf8Locale();
+  if (utf8 == locale_t{}) return 1;
+  const locale_t previous = uselocale(utf8);
+  const int width = wcwidth(static_cast<wchar_t>(c));
+  uselocale(previous);
+  return (width >= 0 && width <= 2) ? width : 1;  // undecided: one cell
+}
+
+}  // namespace
+
+CharacterCells CellsOfCharacter(const char* bytes, std::size_t count) {
+  const char32_t c = DecodeUtf8(reinterpret_cast<const unsigned char*>(bytes), count);
+  if (c == kNotACharacter || c < 0x20 || c == 0x7F || IsC1Control(c)) return {false, 1};
+  return {true, WidthOf(c)};
+}
+
+}  // namespace console

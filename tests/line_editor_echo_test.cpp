@@ -1,0 +1,59 @@
+// The bytes the line editor writes to rub characters out, on a scripted
+// terminal: each character's own cells go, wherever the wrap put them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "input.h"
+#include "scripted_terminal.h"
+
+namespace {
+
+using console::platform::ConsoleKind;
+
+std::string EchoOf(ConsoleKind kind, console::platform::WindowSize window,
+                   std::vector<std::string> keys) {
+  scripted::SetKeysWithPauses(std::move(keys));
+  scripted::StartConsole(kind, window);
+  console::ReadLine();
+  std::string echo;
+  for (const std::string& write : scripted::TakeWrites()) echo += write;
+  return echo;
+}
+
+TEST(LineEditorEcho, RubOutTakesEachCharactersCells) {
+  const struct {
+    const char* name;
+    std::vector<std::string> keys;
+    const char* echo;
+    const char* line;
+  } cases[] = {
+      {"wide character", {"\xe4\xb8\xad\x7f\r"}, "\xe4\xb8\xad\b\b  \b\b\r\n", "\r\n"},
+      {"combining mark with its base", {"1e\xcc\x81\x7f\r"}, "1e\xcc\x81\b \b\r\n", "1\r\n"},
+      {"combining mark first", {"\xcc\x81\x7f\r"}, "?\b \b\r\n", "\r\n"},
+      {"C1 control", {"\xc2\x9b\r"}, "?\r\n", "\xc2\r\n"},
+      {"invalid byte", {"\xff\r"}, "?\r\n", "\xff\r\n"},
+      // Ten columns: the tenth character wraps, rubbing it out goes back up.
+      {"back over the wrap",
+       {"0123456789\x7f\r"},
+       "0123456789\r\n\x1b[1A\x1b[10G\x1b[K\r\n",
+       "012345678\r\n"},
+      {"wide character at the last column starts the next row",
+       {"012345678\xe4\xb8\xad\x7f\x7f\r"},
+       "012345678\r\n\xe4\xb8\xad\b\b  \b\b\x1b[1A\x1b[9G\x1b[K\r\n",
+       "01234567\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(EchoOf(ConsoleKind::kTerminal, {10, 25}, c.keys), c.echo);
+    EXPECT_EQ(console::BufferedInput(), c.line);
+  }
+}
+
+TEST(LineEditorEcho, DumbTerminalDrawsTheRestAgainToRubOutAcrossTheWrap) {
+  EXPECT_EQ(EchoOf(ConsoleKind::kDumbTerminal, {10, 25}, {"0123456789\x7f\r"}),
+            "0123456789\r\n\r\n012345678\r\n");
+}
+
+}  // namespace

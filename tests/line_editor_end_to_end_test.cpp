@@ -1,0 +1,457 @@
+// piecewise's line editor and number reading where users meet them: keys
+// typed at a real pseudo-terminal rendered by libvterm, and lines piped in
+// without any terminal. The f values come from the double-precision formulas
+// (three decimals leave them no doubt).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "settings_expectation.h"
+#include "terminal_session.h"
+
+namespace {
+
+using harness::ExpectSettingsRestored;
+using harness::SessionOptions;
+using harness::TerminalSession;
+
+constexpr char kReadStatementPlace[] = PIECEWISE_READ_PLACE;
+
+std::string ErrorLine(int code) {
+  return "Runtime error " + std::to_string(code) + " at " + kReadStatementPlace + ".";
+}
+
+// Longer than the key decoder's wait for the rest of a key, so that an Esc
+// typed before a pause stands alone.
+void Pause() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+}
+
+// Types the chunks with a pause between them, as a person would.
+void TypeChunks(TerminalSession& session, const std::vector<std::string>& chunks) {
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    if (i > 0) Pause();
+    session.Type(chunks[i]);
+  }
+}
+
+void ExpectCleanEnd(TerminalSession& session, int code) {
+  const harness::ExitStatus status = session.WaitForExit();
+  ASSERT_FALSE(status.timedOut) << session.Diagnosis();
+  EXPECT_TRUE(status.exited);
+  EXPECT_EQ(status.code, code);
+  EXPECT_EQ(session.UnreadInput(), "");
+  ExpectSettingsRestored(session);
+}
+
+bool IsRaw(const termios& t) {
+  return (t.c_lflag & (ICANON | ECHO | ISIG)) == 0;
+}
+
+bool WaitForRawMode(const TerminalSession& session) {
+  for (int i = 0; i < 500; ++i) {
+    if (IsRaw(session.SettingsNow())) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// What a shell does when its job stops: its own settings back on the terminal.
+void PutShellSettingsBack(const TerminalSession& session) {
+  char path[64];
+  const std::string link = "/proc/" + std::to_string(session.ProgramId()) + "/fd/2";
+  const ssize_t length = readlink(link.c_str(), path, sizeof path - 1);
+  ASSERT_GT(length, 0);
+  path[length] = '\0';
+  const int terminal = open(path, O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0) << path;
+  EXPECT_EQ(tcsetattr(terminal, TCSANOW, &session.SettingsBefore()), 0);
+  close(terminal);
+}
+
+// A key that would steer the terminal is shown as one placeholder cell and
+// still makes the number malformed; nothing on the screen is disturbed, and
+// the error line after it is seen whole.
+TEST(LineEditorEndToEnd, KeysThatWouldSteerTheTerminalShowAsOnePlaceholder) {
+  const struct {
+    const char* name;
+    const char* typed;
+    const char* shown;  // after "x = "
+  } cases[] = {
+      {"CSI (U+009B) then 2J, which would clear the screen",
+       "\xc2\x9b"
+       "2J",
+       "?2J"},
+      {"OSC (U+009D), which would swallow what follows",
+       "\xc2\x9d"
+       "abc",
+       "?abc"},
+      {"NEL (U+0085)", "1\xc2\x85", "1?"},
+      {"raw byte 0x9B then 2J",
+       "\x9b"
+       "2J",
+       "?2J"},
+      {"raw byte 0x9D",
+       "\x9d"
+       "1",
+       "?1"},
+      {"raw byte 0x80",
+       "\x80"
+       "1",
+       "?1"},
+      {"bytes 0xFE and 0xFF", "1\xfe\xff", "1??"},
+      {"overlong slash", "\xc0\xaf", "??"},
+      {"surrogate half", "\xed\xa0\x80", "???"},
+      {"lead byte cut short by a digit",
+       "\xc3"
+       "1",
+       "?1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalSession session(PIECEWISE_PATH);
+    ASSERT_TRUE(session.WaitForRow(1, "x ="));
+    session.Type(c.typed);
+    const std::string row = std::string("x = ") + c.shown;
+    ASSERT_TRUE(session.WaitForRow(1, row)) << session.Diagnosis();
+    EXPECT_EQ(session.Cursor(), std::make_pair(1, static_cast<int>(row.size())));
+    session.Type("\r");
+    ExpectCleanEnd(session, 106);
+    EXPECT_EQ(session.Screen()[0], "input x") << "the screen was not cleared";
+    EXPECT_EQ(session.Screen()[1], row);
+    EXPECT_EQ(session.Screen()[2], ErrorLine(106)) << "nothing was swallowed";
+  }
+}
+
+// Rubbing out takes each character's own cells away, wherever they stand:
+// across a wrapped row, over wide characters and with combining marks.
+TEST(LineEditorEndToEnd, RubbingOutErasesTheCharactersWhereverTheyStand) {
+  const std::string zeros75(75, '0');
+  const struct {
+    const char* name;
+    std::vector<std::string> keys;  // typed with pauses between them, then Enter
+    std::string line;               // the row "x = ..." at Enter
+    const char* f;
+  } cases[] = {
+      {"Esc after 80 characters over two rows",
+       {std::string(80, '1'), "\x1b", "2"},
+       "x = 2",
+       " 0.997"},
+      {"Backspace at column 0 goes to the last column above",
+       {std::string(76, '0'), "\x7f", "2"},
+       "x = " + zeros75 + "2",
+       " 0.997"},
+      {"Backspace back over the wrap",
+       {std::string(77, '0'), "\x7f\x7f", "5"},
+       "x = " + zeros75 + "5",
+       " 0.993"},
+      {"Esc over a line of wide characters on two rows",
+       {[] {
+          std::string wide;
+          for (int i = 0; i < 40; ++i) wide += "\xe4\xb8\xad";
+          return wide;
+        }(),
+        "\x1b", "3"},
+       "x = 3",
+       " 1.000"},
+      {"Backspace over a wide character", {"\xe4\xb8\xad\x7f", "2"}, "x = 2", " 0.997"},
+      {"Backspace over a wide character after a digit", {"1\xe4\xb8\xad\x7f"}, "x = 1", " 2.485"},
+      {"wide character that does not fit the last column, rubbed out",
+       {zeros75 + "\xe4\xb8\xad", "\x7f\x7f", "2"},
+       "x = " + std::string(74, '0') + "2",
+       " 0.997"},
+      {"e and a combining acute go together", {"e\xcc\x81\x7f", "2"}, "x = 2", " 0.997"},
+      {"two combining marks go with their digit",
+       {"1", "2\xcc\x81\xcc\x88\x7f"},
+       "x = 1",
+       " 2.485"},
+      {"a combining mark first stands alone", {"\xcc\x81\x7f", "3"}, "x = 3", " 1.000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalSession session(PIECEWISE_PATH);
+    ASSERT_TRUE(session.WaitForRow(1, "x ="));
+    TypeChunks(session, c.keys);
+    ASSERT_TRUE(session.WaitForRow(1, c.line)) << session.Diagnosis();
+    EXPECT_EQ(session.Screen()[2], "") << "nothing left on the row below";
+    // A full row puts the cursor on the next one at once.
+    const int cells = static_cast<int>(c.line.size());
+    EXPECT_EQ(session.Cursor(), cells < 80 ? std::make_pair(1, cells) : std::make_pair(2, 0));
+    session.Type("\r");
+    ASSERT_TRUE(session.WaitForText(std::string("f = ") + c.f)) << session.Diagnosis();
+    session.Type("k");
+    ExpectCleanEnd(session, 0);
+  }
+}
+
+// The harness renders the second cell of a wide character as the bytes of
+// libvterm's marker for it; the row's text is what is left without them.
+std::string WithoutSecondCells(std::string row) {
+  const std::string marker = "\xff\xbf\xbf";
+  for (std::size_t at; (at = row.find(marker)) != std::string::npos;) row.erase(at, marker.size());
+  return row;
+}
+
+TEST(LineEditorEndToEnd, WideAndCombiningCharactersTakeTheirCellsOnTheScreen) {
+  TerminalSession session(PIECEWISE_PATH);
+  ASSERT_TRUE(session.WaitForRow(1, "x ="));
+  session.Type(std::string(75, '0') + "\xe4\xb8\xad" + "e\xcc\x81");
+  // The wide character does not fit the last column: it starts the next row.
+  ASSERT_TRUE(session.WaitForText("e\xcc\x81")) << session.Diagnosis();
+  EXPECT_EQ(WithoutSecondCells(session.Screen()[2]),
+            "\xe4\xb8\xad"
+            "e\xcc\x81");
+  EXPECT_EQ(session.Screen()[1], "x = " + std::string(75, '0'));
+  EXPECT_EQ(session.Cursor(), std::make_pair(2, 3));
+  session.Type("\r");
+  ExpectCleanEnd(session, 106);
+}
+
+// A terminal that takes no control sequences cannot go up a row: rubbing out
+// across the wrap draws what is left of the line again on a fresh row.
+TEST(LineEditorEndToEnd, DumbTerminalDrawsTheLineAgainToRubOutAcrossTheWrap) {
+  SessionOptions options;
+  options.environment = {"TERM=dumb"};
+  TerminalSession session(PIECEWISE_PATH, options);
+  ASSERT_TRUE(session.WaitForRow(1, "x ="));
+  session.Type(std::string(77, '0'));
+  ASSERT_TRUE(session.WaitForRow(2, "0"));
+  session.Type("\x7f\x7f");
+  const std::string line = "x = " + std::string(75, '0');
+  ASSERT_TRUE(session.WaitForRow(3, line)) << session.Diagnosis();
+  EXPECT_EQ(session.Screen()[2], "");
+  EXPECT_EQ(session.Cursor(), std::make_pair(3, 79));
+  session.Type("5\r");
+  ASSERT_TRUE(session.WaitForText("f =  0.993")) << session.Diagnosis();
+  EXPECT_EQ(session.Screen()[3], line + "5");
+  session.Type("k");
+  ExpectCleanEnd(session, 0);
+}
+
+// Alt with a control key arrives as Esc and that key at once; it is one
+// extended key, ignored, and must not wipe the line as Esc would.
+TEST(LineEditorEndToEnd, AltWithAControlKeyIsIgnoredWhole) {
+  const struct {
+    const char* name;
+    const char* bytes;
+  } cases[] = {
+      {"Alt+Backspace", "\x1b\x7f"},   {"Alt+Backspace as ^H", "\x1b\x08"},
+      {"Alt+Enter", "\x1b\r"},         {"Alt+Tab", "\x1b\t"},
+      {"Alt+Esc", "\x1b\x1b"},         {"Alt+Up as Esc, Up", "\x1b\x1b[A"},
+      {"Alt+e acute", "\x1b\xc3\xa9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalSession session(PIECEWISE_PATH);
+    ASSERT_TRUE(session.WaitForRow(1, "x ="));
+    TypeChunks(session, {std::string("12") + c.bytes, "3\r"});
+    ASSERT_TRUE(session.WaitForRow(2, "f =  0.581")) << session.Diagnosis();
+    EXPECT_EQ(session.Screen()[1], "x = 123");
+    session.Type("k");
+    ExpectCleanEnd(session, 0);
+  }
+}
+
+// Stopped with the line half typed and continued: the line is drawn again on
+// a fresh row, and editing goes on from there.
+TEST(LineEditorEndToEnd, ContinuedAfterAStopTheTypedLineIsDrawnAgain) {
+  const struct {
+    const char* name;
+    int signal;
+    bool shellTakesTheTerminal;  // cooked settings put back while stopped
+  } cases[] = {
+      {"SIGTSTP", SIGTSTP, false},
+      {"SIGSTOP", SIGSTOP, false},
+      {"SIGSTOP, shell settings meanwhile", SIGSTOP, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalSession session(PIECEWISE_PATH);
+    ASSERT_TRUE(session.WaitForRow(1, "x ="));
+    session.Type("12");
+    ASSERT_TRUE(session.WaitForRow(1, "x = 12"));
+    session.SendSignal(c.signal);
+    ASSERT_TRUE(session.WaitForStop());
+    if (c.shellTakesTheTerminal) PutShellSettingsBack(session);
+    session.SendSignal(SIGCONT);
+    ASSERT_TRUE(session.WaitForContinue());
+    ASSERT_TRUE(WaitForRawMode(session));
+    ASSERT_TRUE(session.WaitForRow(2, "x = 12")) << session.Diagnosis();
+    EXPECT_EQ(session.Cursor(), std::make_pair(2, 6));
+    // Rubbing out works on the line as drawn again; no key shows twice.
+    session.Type("\x7f");
+    ASSERT_TRUE(session.WaitForRow(2, "x = 1")) << session.Diagnosis();
+    session.Type("5\r");
+    ASSERT_TRUE(session.WaitForRow(3, "f =  0.818")) << session.Diagnosis();
+    EXPECT_EQ(session.Screen()[2], "x = 15");
+    session.Type("k");
+    ExpectCleanEnd(session, 0);
+  }
+}
+
+// SIGSTOP cannot be caught: the shell's settings stay on the terminal until
+// the program, continued, takes its raw ones back; one key ends the wait.
+TEST(LineEditorEndToEnd, AfterSigstopAtTheKeyWaitOneKeyWithoutEnterEndsTheRun) {
+  TerminalSession session(PIECEWISE_PATH);
+  ASSERT_TRUE(session.WaitForRow(1, "x ="));
+  session.Type("2\r");
+  ASSERT_TRUE(session.WaitForRow(2, "f =  0.997")) << session.Diagnosis();
+  session.SendSignal(SIGSTOP);
+  ASSERT_TRUE(session.WaitForStop());
+  PutShellSettingsBack(session);
+  session.SendSignal(SIGCONT);
+  ASSERT_TRUE(session.WaitForContinue());
+  ASSERT_TRUE(WaitForRawMode(session)) << harness::DescribeSettings(session.SettingsNow());
+  session.Type("k");
+  ExpectCleanEnd(session, 0);
+  EXPECT_EQ(session.Screen()[3], "") << "the key was not echoed";
+}
+
+TEST(LineEditorEndToEnd, TokenIsTheWholeWordOfTheTypedLine) {
+  const struct {
+    const char* name;
+    std::string typed;
+    int code;
+    const char* f;  // when the run goes on
+  } cases[] = {
+      {"65 characters", "0.5" + std::string(59, '0') + "E10", 0, " 0.540"},
+      {"126 characters", "0." + std::string(123, '0') + "1", 0, "-0.785"},
+      {"seventy digits", std::string(70, '9'), 205, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionOptions options;
+    options.standardOutputToFile = true;
+    TerminalSession session(PIECEWISE_PATH, options);
+    ASSERT_TRUE(session.WaitForRow(1, "x ="));
+    session.Type(c.typed + "\r");
+    if (c.f != nullptr) {
+      ASSERT_TRUE(session.WaitForText(std::string("f = ") + c.f)) << session.Diagnosis();
+      session.Type("k");
+    }
+    ExpectCleanEnd(session, c.code);
+    EXPECT_EQ(session.StandardOutput(), c.code == 0 ? "" : ErrorLine(c.code) + "\r\n");
+  }
+}
+
+// How standard input is given when there is no terminal at all.
+enum class Input { kPipe, kDevNull, kClosed };
+
+struct PlainOutcome {
+  int code = -1;
+  std::string standardOutput;
+};
+
+PlainOutcome RunPiecewiseWithoutTerminal(Input input, const std::string& text = "") {
+  if (input == Input::kPipe) {
+    const harness::PlainRun run = harness::RunWithoutTerminal(PIECEWISE_PATH, text);
+    return {run.status.exited ? run.status.code : -1, run.standardOutput};
+  }
+  int out[2];
+  if (pipe(out) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    setsid();  // no controlling terminal
+    if (input == Input::kDevNull) {
+      dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
+    } else {
+      close(STDIN_FILENO);
+    }
+    dup2(out[1], STDOUT_FILENO);
+    for (int fd = 3; fd < 256; ++fd) close(fd);
+    execl(PIECEWISE_PATH, PIECEWISE_PATH, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  PlainOutcome outcome;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(out[0], buffer, sizeof buffer)) > 0) outcome.standardOutput.append(buffer, n);
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
+// No number at all before the input ends: x has no value, the run fails at
+// the read statement.
+TEST(LineEditorWithoutTerminal, EndOfInputBeforeANumberIsRunTimeError106) {
+  const struct {
+    const char* name;
+    Input input;
+    const char* text;
+    const char* echo;  // after "x = "
+  } cases[] = {
+      {"empty pipe", Input::kPipe, "", "\r\n"},
+      {"/dev/null", Input::kDevNull, "", "\r\n"},
+      {"closed standard input", Input::kClosed, "", "\r\n"},
+      {"blank lines only", Input::kPipe, "\n  \n\t\n", "\r\n  \r\n\t\r\n"},
+      {"blanks without a line end", Input::kPipe, "   ", "   \r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PlainOutcome run = RunPiecewiseWithoutTerminal(c.input, c.text);
+    EXPECT_EQ(run.code, 106);
+    EXPECT_EQ(run.standardOutput,
+              std::string("input x\r\nx = ") + c.echo + ErrorLine(106) + "\r\n");
+  }
+}
+
+// Piped lines are taken as they are: no key edits them, and every code of 32
+// or less separates words.
+TEST(LineEditorWithoutTerminal, PipedLinesAreTakenAsTheyAre) {
+  const struct {
+    const char* name;
+    std::string line;
+    int code;
+    const char* f;  // when the run goes on
+  } cases[] = {
+      {"tab between two words", "1\t2\n", 0, " 2.485"},
+      {"tab before letters", "7\tabc\n", 0, " 0.963"},
+      {"NUL between two words",
+       std::string("1\0"
+                   "2\n",
+                   4),
+       0, " 2.485"},
+      {"Ctrl+Z before the number is a blank",
+       "\x1a"
+       "5\n",
+       0, " 0.993"},
+      {"backspace is no rub-out", "12\b3\n", 0, " 0.865"},
+      {"DEL is a character of the word",
+       "12\x7f"
+       "3\n",
+       106, nullptr},
+      {"Esc is no line wipe",
+       "9\x1b"
+       "2\n",
+       0, " 0.923"},
+      {"last line without its line end", "2", 0, " 0.997"},
+      {"65 characters", "0.5" + std::string(59, '0') + "E10\n", 0, " 0.540"},
+      {"126 characters", "0." + std::string(123, '0') + "1\n", 0, "-0.785"},
+      {"127 characters", "0." + std::string(124, '0') + "1\n", 106, nullptr},
+      {"a word of a thousand zeros", std::string(1000, '0') + "\n", 106, nullptr},
+      {"seventy digits", std::string(70, '9') + "\n", 205, nullptr},
+      {"number after a long line's first word", std::string(200, ' ') + "3 x\n", 0, " 1.000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PlainOutcome run = RunPiecewiseWithoutTerminal(Input::kPipe, c.line);
+    EXPECT_EQ(run.code, c.code);
+    std::string echo = c.line;
+    if (!echo.empty() && echo.back() == '\n') echo.pop_back();
+    const std::string tail = c.f != nullptr ? std::string("f = ") + c.f : ErrorLine(c.code);
+    EXPECT_EQ(run.standardOutput, "input x\r\nx = " + echo + "\r\n" + tail + "\r\n");
+  }
+}
+
+}  // namespace
