@@ -367,8 +367,7 @@ PlainOutcome RunPiecewiseWithoutTerminal(Input input, const std::string& text = 
     }
     dup2(out[1], STDOUT_FILENO);
     for (int fd = 3; fd < 256; ++fd) close(fd);
-    execl(PIECEWISE_PATH, PIECEWISE_PATH, static_cast<char*>(nullptr));
-    _exit(127);
+    harness::ExecTarget(PIECEWISE_PATH);
   }
   close(out[1]);
   PlainOutcome outcome;

@@ -14,9 +14,8 @@
 #include "ext80.h"
 #include "format_fixed.h"
 #include "parse_number.h"
-#include "real48.h"
-
 #include "piecewise.h"
+#include "real48.h"
 
 namespace {
 

@@ -45,8 +45,7 @@ Ended RunOnStreams(const char* program, int input, int output) {
     dup2(error[1], STDERR_FILENO);
     for (int fd = 3; fd < 256; ++fd) close(fd);
     signal(SIGPIPE, SIG_DFL);
-    execl(program, program, static_cast<char*>(nullptr));
-    _exit(127);
+    harness::ExecTarget(program);
   }
   close(error[1]);
   Ended ended;

@@ -79,6 +79,9 @@ TEST(EndingSignals, RestoreTheTerminalThenEndTheProcessByTheSameSignal) {
       {"at the final key", "2\r", "f =  0.997", 2},
   };
   for (const int signal : signals) {
+    // qemu keeps the host's last real-time signal for itself: it never
+    // reaches the program there.
+    if (signal == SIGRTMAX && harness::ProgramsRunEmulated()) continue;
     for (const auto& moment : moments) {
       SCOPED_TRACE(std::string(strsignal(signal)) + ", " + moment.name);
       TerminalSession session(PIECEWISE_PATH);

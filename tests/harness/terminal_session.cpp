@@ -553,6 +553,18 @@ PlainRun RunWithoutTerminal(const std::string& program, std::string_view input,
   return run;
 }
 
+bool ProgramsRunEmulated() {
+  return !kTargetEmulator.empty();
+}
+
+void ExecTarget(const char* program) {
+  execl(program, program, static_cast<char*>(nullptr));
+  if (errno == ENOEXEC && !kTargetEmulator.empty()) {
+    execl(kTargetEmulator.data(), kTargetEmulator.data(), program, static_cast<char*>(nullptr));
+  }
+  _exit(127);
+}
+
 std::string ShellCommandFor(const std::string& program) {
   const std::string quoted = "'" + program + "'";
   return kTargetEmulator.empty() ? quoted : "'" + std::string(kTargetEmulator) + "' " + quoted;

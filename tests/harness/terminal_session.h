@@ -127,6 +127,14 @@ PlainRun RunWithoutTerminal(const std::string& program, std::string_view input,
                             std::chrono::milliseconds timeout = 10s,
                             const std::vector<std::string>& arguments = {});
 
+// Whether the programs under test run in a user-mode emulator (a cross
+// build): its own use of some signals then shows through.
+bool ProgramsRunEmulated();
+
+// In a forked child: runs the program with no arguments (through the emulator
+// where the kernel cannot run a cross build's file); 127 if neither starts.
+[[noreturn]] void ExecTarget(const char* program);
+
 // The program as a shell command word, behind the emulator in a cross build.
 std::string ShellCommandFor(const std::string& program);
 
