@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -275,8 +276,10 @@ int ReadTypedByte() {
 }
 
 // Waits for input, the Ctrl+Break signal or a continue without a race
-// between them: SIGINT and SIGCONT stay blocked except inside ppoll.
+// between them: SIGINT and SIGCONT stay blocked except inside pselect, which
+// POSIX has everywhere (ppoll is Linux's and the BSDs').
 int WaitForInput(int timeoutMs) {
+  if (state.inputFd >= FD_SETSIZE) return kEndOfInput;  // beyond what a set can hold
   sigset_t interruptOnly, previous;
   sigemptyset(&interruptOnly);
   sigaddset(&interruptOnly, SIGINT);
@@ -286,9 +289,12 @@ int WaitForInput(int timeoutMs) {
   if (breakFlag || continued) {
     result = kInterrupted;
   } else {
-    pollfd input{state.inputFd, POLLIN, 0};
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(state.inputFd, &readable);
     timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
-    const int ready = ppoll(&input, 1, timeoutMs < 0 ? nullptr : &timeout, &previous);
+    const int ready = pselect(state.inputFd + 1, &readable, nullptr, nullptr,
+                              timeoutMs < 0 ? nullptr : &timeout, &previous);
     if (ready == 0) result = kTimedOut;
     if (ready < 0) result = errno == EINTR ? kInterrupted : kEndOfInput;
   }
