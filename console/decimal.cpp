@@ -5,21 +5,28 @@
 #include <bit>
 #include <cstdint>
 
-#include "x87.h"
-
 namespace console {
 namespace {
 
-constexpr Ext80 kSmallPowers[8] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L};
-// 10^(8·2^k) for k = 0..9; the compiler rounds each literal correctly.
-constexpr Ext80 kLargePowers[10] = {1e8L,   1e16L,  1e32L,   1e64L,   1e128L,
-                                    1e256L, 1e512L, 1e1024L, 1e2048L, 1e4096L};
+// 10^(8·2^k) for k = 0..9, correctly rounded, as bit patterns.
+constexpr Ext80 kLargePowers[10] = {
+    Ext80::FromBits({0xBEBC200000000000, 0x4019}),  // 10^8
+    Ext80::FromBits({0x8E1BC9BF04000000, 0x4034}),  // 10^16
+    Ext80::FromBits({0x9DC5ADA82B70B59E, 0x4069}),  // 10^32
+    Ext80::FromBits({0xC2781F49FFCFA6D5, 0x40D3}),  // 10^64
+    Ext80::FromBits({0x93BA47C980E98CE0, 0x41A8}),  // 10^128
+    Ext80::FromBits({0xAA7EEBFB9DF9DE8E, 0x4351}),  // 10^256
+    Ext80::FromBits({0xE319A0AEA60E91C7, 0x46A3}),  // 10^512
+    Ext80::FromBits({0xC976758681750C17, 0x4D48}),  // 10^1024
+    Ext80::FromBits({0x9E8B3B5DC53D5DE5, 0x5A92}),  // 10^2048
+    Ext80::FromBits({0xC46052028A20979B, 0x7525}),  // 10^4096
+};
 constexpr int kLargestFactorExponent = 4096;
 
 Ext80 PowerOfTen(int exponent) {  // 0 <= exponent <= 4096
   if (exponent < decimal::kTabledPowerCount)
-    return decimal::kPowersOfTen[exponent];  // the same values
-  Ext80 power = kSmallPowers[exponent & 7];
+    return decimal::kPowersOfTen[exponent];           // the same values
+  Ext80 power = decimal::kPowersOfTen[exponent & 7];  // 10^0..10^7, exact
   int high = exponent >> 3;
   for (int k = 0; high != 0; ++k, high >>= 1) {
     if (high & 1) power *= kLargePowers[k];

@@ -15,11 +15,42 @@ namespace decimal {
 // 10^0..10^31, each correctly rounded: the same values the factors 10^0..10^7,
 // 10^8 and 10^16 multiply out to, since up to 10^27 every product is exact
 // and above it only the last multiplication rounds.
+// Held as bit patterns, so no compiler's reading of a decimal literal enters.
 inline constexpr int kTabledPowerCount = 32;
 inline constexpr Ext80 kPowersOfTen[kTabledPowerCount] = {
-    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L,
-    1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L,
-    1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L, 1e28L, 1e29L, 1e30L, 1e31L};
+    Ext80::FromBits({0x8000000000000000, 0x3FFF}),  // 10^0
+    Ext80::FromBits({0xA000000000000000, 0x4002}),  // 10^1
+    Ext80::FromBits({0xC800000000000000, 0x4005}),  // 10^2
+    Ext80::FromBits({0xFA00000000000000, 0x4008}),  // 10^3
+    Ext80::FromBits({0x9C40000000000000, 0x400C}),  // 10^4
+    Ext80::FromBits({0xC350000000000000, 0x400F}),  // 10^5
+    Ext80::FromBits({0xF424000000000000, 0x4012}),  // 10^6
+    Ext80::FromBits({0x9896800000000000, 0x4016}),  // 10^7
+    Ext80::FromBits({0xBEBC200000000000, 0x4019}),  // 10^8
+    Ext80::FromBits({0xEE6B280000000000, 0x401C}),  // 10^9
+    Ext80::FromBits({0x9502F90000000000, 0x4020}),  // 10^10
+    Ext80::FromBits({0xBA43B74000000000, 0x4023}),  // 10^11
+    Ext80::FromBits({0xE8D4A51000000000, 0x4026}),  // 10^12
+    Ext80::FromBits({0x9184E72A00000000, 0x402A}),  // 10^13
+    Ext80::FromBits({0xB5E620F480000000, 0x402D}),  // 10^14
+    Ext80::FromBits({0xE35FA931A0000000, 0x4030}),  // 10^15
+    Ext80::FromBits({0x8E1BC9BF04000000, 0x4034}),  // 10^16
+    Ext80::FromBits({0xB1A2BC2EC5000000, 0x4037}),  // 10^17
+    Ext80::FromBits({0xDE0B6B3A76400000, 0x403A}),  // 10^18
+    Ext80::FromBits({0x8AC7230489E80000, 0x403E}),  // 10^19
+    Ext80::FromBits({0xAD78EBC5AC620000, 0x4041}),  // 10^20
+    Ext80::FromBits({0xD8D726B7177A8000, 0x4044}),  // 10^21
+    Ext80::FromBits({0x878678326EAC9000, 0x4048}),  // 10^22
+    Ext80::FromBits({0xA968163F0A57B400, 0x404B}),  // 10^23
+    Ext80::FromBits({0xD3C21BCECCEDA100, 0x404E}),  // 10^24
+    Ext80::FromBits({0x84595161401484A0, 0x4052}),  // 10^25
+    Ext80::FromBits({0xA56FA5B99019A5C8, 0x4055}),  // 10^26
+    Ext80::FromBits({0xCECB8F27F4200F3A, 0x4058}),  // 10^27
+    Ext80::FromBits({0x813F3978F8940984, 0x405C}),  // 10^28, rounded
+    Ext80::FromBits({0xA18F07D736B90BE5, 0x405F}),  // 10^29, rounded
+    Ext80::FromBits({0xC9F2C9CD04674EDF, 0x4062}),  // 10^30, rounded
+    Ext80::FromBits({0xFC6F7C4045812296, 0x4065}),  // 10^31, rounded
+};
 
 // Powers of five that fit in 64 bits, for exact comparisons.
 inline constexpr int kLargestFitPowerOfFive = 27;

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "arithmetic.h"
 #include "decimal.h"
 #include "ext80_bits.h"
-#include "x87.h"
 
 namespace console {
 namespace {
@@ -55,8 +55,8 @@ void LeadingDigits(Ext80 magnitude, Ext80Bits bits, Digits& digits) {
   digits.exponent = digits.exactExponent = 0;
   if (bits.significand == 0) return;  // zero: no digits
   digits.exactExponent = digits.exponent = DecimalExponent(bits);
-  std::int64_t scaled =
-      x87::RoundToInt64(ScaleByPowerOfTen(magnitude, kSignificantDigits - 1 - digits.exponent));
+  std::int64_t scaled = arithmetic::RoundToInt64(
+      ScaleByPowerOfTen(magnitude, kSignificantDigits - 1 - digits.exponent));
   // The scaled value lies in [10^17, 10^18] but for an error of a few units
   // of its last place; the clamp keeps the digits whole all the same.
   const auto lowest = static_cast<std::int64_t>(kTenToThe17);
@@ -180,7 +180,7 @@ void NotFiniteForm(Ext80Class kind, bool negative, FixedText& out) {
 // neither overflows nor divides by zero (the fuzz target checks the flags).
 FixedText FormatFixed(Ext80 value, std::int16_t decimals) {
   FixedText text;
-  const Ext80Bits bits = x87::BitsOf(value);
+  const Ext80Bits bits = value.Bits();
   const bool negative = IsNegative(bits);
   if (!IsFinite(bits)) {
     NotFiniteForm(ClassOf(bits), negative, text);

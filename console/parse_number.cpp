@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "arithmetic.h"
 #include "decimal.h"
-#include "x87.h"
 
 namespace console {
 namespace {
@@ -83,7 +83,7 @@ bool ReadExponentDigits(Scanner& scanner, int base, int& magnitude) {
 }  // namespace
 
 ParsedNumber ParseNumber(std::string_view text) {
-  const ParsedNumber failed{0.0L, text.size(), false};
+  const ParsedNumber failed{Ext80{}, text.size(), false};
   if (text.empty()) return failed;
   Scanner scanner(text);
   bool negative = false;
@@ -131,10 +131,10 @@ ParsedNumber ParseNumber(std::string_view text) {
   // dropped again, so the program's own arithmetic is judged on its own. The
   // flags are read before the scaling and put back after it, in that order.
   Ext80 value = digits.Value();
-  const std::uint16_t faultsBefore = x87::RaisedFaultsBefore(value);
+  const ArithmeticFlags faultsBefore = arithmetic::RaisedFaultsBefore(value);
   value = ScaleByPowerOfTen(value, exponent - fractionDigits);
-  if (!(value <= std::numeric_limits<Ext80>::max())) {
-    x87::SetFaultsAfter(faultsBefore, value);
+  if (!IsFinite(value.Bits())) {
+    arithmetic::SetFaultsAfter(faultsBefore, value);
     return failed;
   }
   if (negative) value = -value;

@@ -33,8 +33,8 @@ void NextSeed() {
 
 Ext80 RandomFraction() {
   NextSeed();
-  constexpr Ext80 kTwoToThe31 = 2147483648.0L;
-  constexpr Ext80 kTwoToTheMinus32 = 1.0L / 4294967296.0L;
+  constexpr Ext80 kTwoToThe31 = Ext80::FromBits({0x8000000000000000, 0x3FFF + 31});
+  constexpr Ext80 kTwoToTheMinus32 = Ext80::FromBits({0x8000000000000000, 0x3FFF - 32});
   return (static_cast<Ext80>(static_cast<std::int32_t>(seed)) + kTwoToThe31) * kTwoToTheMinus32;
 }
 

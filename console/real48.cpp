@@ -2,9 +2,9 @@
 
 #include <bit>
 
+#include "arithmetic.h"
 #include "ext80_bits.h"
 #include "failure.h"
-#include "x87.h"
 
 namespace console {
 namespace {
@@ -25,18 +25,18 @@ Real48 PackReal48(bool negative, unsigned biasedExponent, std::uint64_t fraction
 
 Ext80 LoadReal48(Real48 r) {
   const unsigned exponent = r.words[0] & 0xFF;
-  if (exponent == 0) return 0.0L;
+  if (exponent == 0) return Ext80{};
   const std::uint64_t fraction = (std::uint64_t{r.words[0]} >> 8) |
                                  (std::uint64_t{r.words[1]} << 8) |
                                  (std::uint64_t{r.words[2] & 0x7FFFu} << 24);
   const std::uint64_t significand = (kSignificandLimit >> 1 | fraction) << (63 - kFractionBits);
-  return x87::FromBits(MakeExt80Bits((r.words[2] & 0x8000) != 0,
-                                     static_cast<int>(exponent) - kReal48Bias + kExt80ExponentBias,
-                                     significand));
+  return Ext80::FromBits(
+      MakeExt80Bits((r.words[2] & 0x8000) != 0,
+                    static_cast<int>(exponent) - kReal48Bias + kExt80ExponentBias, significand));
 }
 
 Real48Rounding RoundToReal48(Ext80 x) {
-  const Ext80Bits bits = x87::BitsOf(x);
+  const Ext80Bits bits = x.Bits();
   if (!IsFinite(bits)) return {kReal48Zero, true};
   if (bits.significand == 0) return {kReal48Zero, false};
   // Subnormals lie far below 2^-128; normalising them keeps the exponent
@@ -66,16 +66,15 @@ Real48 StoreReal48(Ext80 x, Place place) {
 }
 
 void StartArithmetic() {
-  x87::LoadControlWord(x87::kWorkingControlWord);
-  x87::ClearExceptions();
+  arithmetic::Start();
 }
 
 void CheckArithmetic(Place place) {
-  const std::uint16_t faults = x87::RaisedFaults();
+  const ArithmeticFlags faults = arithmetic::RaisedFaults();
   if (faults == 0) return;
   // The x87's own priority: invalid operation before zero divide before overflow.
-  if (faults & x87::kInvalid) FailRun(kErrorInvalidOperation, place);
-  if (faults & x87::kZeroDivide) FailRun(kErrorDivisionByZero, place);
+  if (faults & kFlagInvalid) FailRun(kErrorInvalidOperation, place);
+  if (faults & kFlagZeroDivide) FailRun(kErrorDivisionByZero, place);
   FailRun(kErrorOverflow, place);
 }
 
@@ -83,20 +82,20 @@ Ext80 Square(Ext80 x) {
   return x * x;
 }
 Ext80 AbsoluteValue(Ext80 x) {
-  return __builtin_fabsl(x);  // the fabs instruction
+  return arithmetic::Absolute(x);
 }
 Ext80 ArcTangent(Ext80 x) {
-  return x87::ArcTangent(x);
+  return Ext80::Native(x87::ArcTangent(x.NativeValue()));
 }
 Ext80 Cosine(Ext80 x) {
-  return x87::Cosine(x);
+  return Ext80::Native(x87::Cosine(x.NativeValue()));
 }
 
 // The x87 takes the logarithm of 0 as a division by zero; here, as for any
 // number that is not positive, it is an invalid operation.
 Ext80 NaturalLogarithm(Ext80 x) {
-  if (x <= 0) return x87::InvalidOperation();
-  return x87::NaturalLogarithm(x);
+  if (x <= 0) return Ext80::Native(x87::InvalidOperation());
+  return Ext80::Native(x87::NaturalLogarithm(x.NativeValue()));
 }
 
 }  // namespace console

@@ -1,4 +1,5 @@
-// Private: direct access to the x87 unit that carries Ext80 arithmetic.
+// Private: direct access to the x87 unit, which carries the native back end
+// of Ext80 (and serves the tests as a reference). Values are long double here.
 // Every asm here that reads or writes the unit's state is volatile and
 // clobbers memory; where the order against arithmetic matters, the value
 // itself passes through the asm, so the compiler cannot move one across the
@@ -8,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "ext80.h"
 #include "ext80_bits.h"
 
 namespace console::x87 {
@@ -40,7 +40,7 @@ inline std::uint16_t RaisedFaults() {
 
 // The fault flags, read before any arithmetic on `operand`: what is computed
 // from it afterwards cannot be moved ahead of the read.
-inline std::uint16_t RaisedFaultsBefore(Ext80& operand) {
+inline std::uint16_t RaisedFaultsBefore(long double& operand) {
   std::uint16_t status;
   __asm__ volatile("fnstsw %0" : "=am"(status), "+t"(operand) : : "memory");
   return status & kFaults;
@@ -52,7 +52,7 @@ inline void ClearExceptions() {
 
 // Sets the fault flags to exactly `faults` once `result` has been computed,
 // leaving the other flags alone.
-inline void SetFaultsAfter(std::uint16_t faults, Ext80& result) {
+inline void SetFaultsAfter(std::uint16_t faults, long double& result) {
   struct Environment {
     std::uint32_t control, status, tags, rest[4];
   } environment;
@@ -61,16 +61,26 @@ inline void SetFaultsAfter(std::uint16_t faults, Ext80& result) {
   __asm__ volatile("fldenv %1" : "+t"(result) : "m"(environment) : "memory");
 }
 
+// Raises the given flags as an instruction would, leaving the others alone.
+inline void RaiseFlags(std::uint16_t flags) {
+  struct Environment {
+    std::uint32_t control, status, tags, rest[4];
+  } environment;
+  __asm__ volatile("fnstenv %0" : "=m"(environment) : : "memory");
+  environment.status |= flags;
+  __asm__ volatile("fldenv %0" : : "m"(environment) : "memory");
+}
+
 // The three functions, as the x87 computes them.
-inline Ext80 ArcTangent(Ext80 x) {
-  Ext80 result;
+inline long double ArcTangent(long double x) {
+  long double result;
   __asm__("fld1\n\tfpatan" : "=t"(result) : "0"(x) : "st(1)");
   return result;
 }
 
 // fcos takes arguments below 2^63; a larger one is first reduced modulo 2π.
-inline Ext80 Cosine(Ext80 x) {
-  Ext80 result;
+inline long double Cosine(long double x) {
+  long double result;
   __asm__(
       "fcos\n\t"
       "fnstsw %%ax\n\t"
@@ -94,30 +104,30 @@ inline Ext80 Cosine(Ext80 x) {
 }
 
 // ln x = ln 2 × log2 x.
-inline Ext80 NaturalLogarithm(Ext80 x) {
-  Ext80 result;
+inline long double NaturalLogarithm(long double x) {
+  long double result;
   __asm__("fldln2\n\tfxch %%st(1)\n\tfyl2x" : "=t"(result) : "0"(x) : "st(1)");
   return result;
 }
 
 // 0/0: the invalid operation, raised on purpose, and its NaN.
-inline Ext80 InvalidOperation() {
-  Ext80 result;
+inline long double InvalidOperation() {
+  long double result;
   __asm__ volatile("fldz\n\tfdiv %%st(0), %%st(0)" : "=t"(result) : : "memory");
   return result;
 }
 
 // Rounds to a 64-bit integer in the current rounding mode (nearest, ties to
 // even) with one instruction; a C++ cast would switch the rounding mode twice.
-inline std::int64_t RoundToInt64(Ext80 x) {
+inline std::int64_t RoundToInt64(long double x) {
   std::int64_t result;
   __asm__("fistpll %0" : "=m"(result) : "t"(x) : "st");
   return result;
 }
 
-// The bit pattern of an Ext80 as stored in memory, and back.
-inline Ext80Bits BitsOf(Ext80 x) {
-  unsigned char bytes[sizeof(Ext80)];
+// The bit pattern of an x87 value as stored in memory, and back.
+inline Ext80Bits BitsOf(long double x) {
+  unsigned char bytes[sizeof(long double)];
   std::memcpy(bytes, &x, sizeof bytes);
   Ext80Bits bits;
   std::memcpy(&bits.significand, bytes, 8);
@@ -125,11 +135,11 @@ inline Ext80Bits BitsOf(Ext80 x) {
   return bits;
 }
 
-inline Ext80 FromBits(Ext80Bits bits) {
-  unsigned char bytes[sizeof(Ext80)] = {};
+inline long double FromBits(Ext80Bits bits) {
+  unsigned char bytes[sizeof(long double)] = {};
   std::memcpy(bytes, &bits.significand, 8);
   std::memcpy(bytes + 8, &bits.signAndExponent, 2);
-  Ext80 x;
+  long double x;
   std::memcpy(&x, bytes, sizeof x);
   return x;
 }

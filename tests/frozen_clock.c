@@ -55,7 +55,8 @@ int gettimeofday(struct timeval* restrict now, void* restrict zone) {
 
 time_t time(time_t* now) {
   struct timespec instant;
-  if (!FrozenInstant(&instant)) instant.tv_sec = (time_t)syscall(SYS_time, NULL);
+  // Through clock_gettime: some platforms (aarch64) have no time system call.
+  if (!FrozenInstant(&instant)) syscall(SYS_clock_gettime, CLOCK_REALTIME, &instant);
   if (now != NULL) *now = instant.tv_sec;
   return instant.tv_sec;
 }

@@ -1,14 +1,245 @@
 // The working format of every real computation: the x87 80-bit
-// double-extended format.
+// double-extended format, as a small value type. Two back ends give it the
+// same results bit for bit: the x87 itself (native) and our own software
+// arithmetic (soft), chosen when the build is configured.
 #pragma once
 
-#include <limits>
+#include <bit>
+#include <concepts>
+#include <cstdint>
+#include <type_traits>
+
+#include "ext80_bits.h"
+
+#if !defined(CONSOLE_SOFT_EXT80)
+#if !defined(__x86_64__) && !defined(__i386__)
+#error "the native Ext80 back end needs the x87; configure with CONSOLE_SOFT_EXT80"
+#endif
+static_assert(sizeof(long double) >= 10 && __LDBL_MANT_DIG__ == 64,
+              "the native Ext80 back end needs long double in the x87 format");
+#endif
 
 namespace console {
 
-using Ext80 = long double;
-static_assert(std::numeric_limits<Ext80>::digits == 64 &&
-                  std::numeric_limits<Ext80>::max_exponent == 16384,
-              "long double must be the x87 80-bit extended format");
+// Integers enter exactly (every 64-bit integer fits the 64-bit significand);
+// bool and character types are not numbers here.
+template <typename T>
+concept Ext80Integer = std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> &&
+                       !std::same_as<T, char8_t> && !std::same_as<T, char16_t> &&
+                       !std::same_as<T, char32_t> && !std::same_as<T, wchar_t>;
+
+namespace ext80_detail {
+
+// The exact encoding of an integer: its magnitude normalised to bit 63.
+constexpr Ext80Bits BitsOfInteger(bool negative, std::uint64_t magnitude) {
+  if (magnitude == 0) return Ext80Bits{0, 0};
+  const int shift = std::countl_zero(magnitude);
+  return MakeExt80Bits(negative, kExt80ExponentBias + 63 - shift, magnitude << shift);
+}
+
+// The exact encoding of an IEEE single (the programs' constants are singles).
+constexpr Ext80Bits BitsOfFloat(float value) {
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  const bool negative = (bits >> 31) != 0;
+  const int exponent = static_cast<int>((bits >> 23) & 0xFF);
+  const std::uint64_t fraction = bits & 0x7FFFFF;
+  if (exponent == 0xFF) {  // infinity or NaN, quieted as the x87 loads it
+    const std::uint64_t payload = fraction << 40;
+    return MakeExt80Bits(negative, kExt80ExponentMask,
+                         kExt80IntegerBit | payload | (payload != 0 ? kExt80IntegerBit >> 1 : 0));
+  }
+  if (exponent == 0) {  // zero or subnormal: fraction × 2^-149
+    if (fraction == 0) return MakeExt80Bits(negative, 0, 0);
+    const int shift = std::countl_zero(fraction);
+    return MakeExt80Bits(negative, kExt80ExponentBias - 149 + 63 - shift, fraction << shift);
+  }
+  return MakeExt80Bits(negative, exponent - 127 + kExt80ExponentBias,
+                       kExt80IntegerBit | (fraction << 40));
+}
+
+}  // namespace ext80_detail
+
+class Ext80 {
+ public:
+  constexpr Ext80() = default;  // +0
+
+  // Integers convert exactly and implicitly, so that x * 10 and 1 / d read
+  // as they do in the formulas.
+  template <Ext80Integer T>
+  constexpr Ext80(T value) : Ext80(FromInteger(value)) {}
+
+  // Only float itself: a double would be rounded on its way in.
+  template <std::same_as<float> T>
+  constexpr Ext80(T value) : Ext80(FromFloat(value)) {}
+
+  // Any encoding, valid or not; in a constant expression only the numbers.
+  static constexpr Ext80 FromBits(Ext80Bits bits);
+  constexpr Ext80Bits Bits() const;
+
+  // Rounded to nearest, for messages and comparisons with other formats.
+  explicit operator double() const;
+
+#if defined(CONSOLE_SOFT_EXT80)
+  friend Ext80 operator+(Ext80 a, Ext80 b);
+  friend Ext80 operator-(Ext80 a, Ext80 b);
+  friend Ext80 operator*(Ext80 a, Ext80 b);
+  friend Ext80 operator/(Ext80 a, Ext80 b);
+  friend bool operator==(Ext80 a, Ext80 b);
+  friend bool operator<(Ext80 a, Ext80 b);
+  friend bool operator<=(Ext80 a, Ext80 b);
+  friend bool operator>(Ext80 a, Ext80 b);
+  friend bool operator>=(Ext80 a, Ext80 b);
+  constexpr Ext80 operator-() const {
+    return FromBits(
+        {bits_.significand, static_cast<std::uint16_t>(bits_.signAndExponent ^ kExt80SignBit)});
+  }
+#else
+  friend Ext80 operator+(Ext80 a, Ext80 b) {
+    return Native(a.value_ + b.value_);
+  }
+  friend Ext80 operator-(Ext80 a, Ext80 b) {
+    return Native(a.value_ - b.value_);
+  }
+  friend Ext80 operator*(Ext80 a, Ext80 b) {
+    return Native(a.value_ * b.value_);
+  }
+  friend Ext80 operator/(Ext80 a, Ext80 b) {
+    return Native(a.value_ / b.value_);
+  }
+  friend bool operator==(Ext80 a, Ext80 b) {
+    return a.value_ == b.value_;
+  }
+  friend bool operator<(Ext80 a, Ext80 b) {
+    return a.value_ < b.value_;
+  }
+  friend bool operator<=(Ext80 a, Ext80 b) {
+    return a.value_ <= b.value_;
+  }
+  friend bool operator>(Ext80 a, Ext80 b) {
+    return a.value_ > b.value_;
+  }
+  friend bool operator>=(Ext80 a, Ext80 b) {
+    return a.value_ >= b.value_;
+  }
+  constexpr Ext80 operator-() const {
+    return Native(-value_);
+  }
+
+  // The x87 value itself, for the native back end's own code and its tests.
+  static constexpr Ext80 Native(long double value) {
+    Ext80 x;
+    x.value_ = value;
+    return x;
+  }
+  constexpr long double NativeValue() const {
+    return value_;
+  }
+#endif
+
+  friend bool operator!=(Ext80 a, Ext80 b) {
+    return !(a == b);
+  }
+  Ext80& operator+=(Ext80 b) {
+    return *this = *this + b;
+  }
+  Ext80& operator-=(Ext80 b) {
+    return *this = *this - b;
+  }
+  Ext80& operator*=(Ext80 b) {
+    return *this = *this * b;
+  }
+  Ext80& operator/=(Ext80 b) {
+    return *this = *this / b;
+  }
+
+ private:
+  template <Ext80Integer T>
+  static constexpr Ext80 FromInteger(T value) {
+#if defined(CONSOLE_SOFT_EXT80)
+    bool negative = false;
+    auto magnitude = static_cast<std::uint64_t>(value);
+    if constexpr (std::is_signed_v<T>) {
+      negative = value < 0;
+      if (negative) magnitude = std::uint64_t{0} - magnitude;
+    }
+    return FromBits(ext80_detail::BitsOfInteger(negative, magnitude));
+#else
+    return Native(static_cast<long double>(value));  // fild: exact
+#endif
+  }
+
+  static constexpr Ext80 FromFloat(float value) {
+#if defined(CONSOLE_SOFT_EXT80)
+    return FromBits(ext80_detail::BitsOfFloat(value));
+#else
+    return Native(static_cast<long double>(value));  // fld: exact
+#endif
+  }
+
+#if defined(CONSOLE_SOFT_EXT80)
+  Ext80Bits bits_{0, 0};
+#else
+  long double value_ = 0;
+#endif
+};
+
+#if defined(CONSOLE_SOFT_EXT80)
+
+constexpr Ext80 Ext80::FromBits(Ext80Bits bits) {
+  Ext80 x;
+  x.bits_ = bits;
+  return x;
+}
+constexpr Ext80Bits Ext80::Bits() const {
+  return bits_;
+}
+
+#else
+
+namespace ext80_detail {
+
+// A normal number built by exact arithmetic, for constant expressions, where
+// a long double cannot be assembled from its bytes.
+constexpr long double NativeOfNormalBits(Ext80Bits bits) {
+  long double value = static_cast<long double>(bits.significand);
+  int scale = BiasedExponentOf(bits) - kExt80ExponentBias - 63;
+  for (; scale >= 64; scale -= 64) value *= 18446744073709551616.0L;  // 2^64, exact
+  for (; scale <= -64; scale += 64) value /= 18446744073709551616.0L;
+  for (; scale > 0; --scale) value *= 2;
+  for (; scale < 0; ++scale) value /= 2;
+  return IsNegative(bits) ? -value : value;
+}
+
+struct NativeBytes {
+  std::uint64_t significand;
+  std::uint16_t signAndExponent;
+  std::uint8_t padding[sizeof(long double) - 10];
+};
+
+}  // namespace ext80_detail
+
+constexpr Ext80 Ext80::FromBits(Ext80Bits bits) {
+  if (std::is_constant_evaluated()) {
+    // Zero and the normal numbers only; anything else is no constant.
+    if (bits.significand == 0 && BiasedExponentOf(bits) == 0) {
+      return Native(IsNegative(bits) ? -0.0L : 0.0L);
+    }
+    if (ClassOf(bits) != Ext80Class::kNormal) throw "not a constant number";
+    return Native(ext80_detail::NativeOfNormalBits(bits));
+  }
+  const ext80_detail::NativeBytes bytes{bits.significand, bits.signAndExponent, {}};
+  return Native(std::bit_cast<long double>(bytes));
+}
+
+constexpr Ext80Bits Ext80::Bits() const {
+  const auto bytes = std::bit_cast<ext80_detail::NativeBytes>(value_);
+  return Ext80Bits{bytes.significand, bytes.signAndExponent};
+}
+
+inline Ext80::operator double() const {
+  return static_cast<double>(value_);
+}
+
+#endif
 
 }  // namespace console

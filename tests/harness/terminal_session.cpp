@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 
 extern char** environ;
 
@@ -22,6 +23,10 @@ namespace harness {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// A cross build's emulator (empty in a native build): it runs the programs
+// under test where the kernel has no handler for the target's files.
+constexpr std::string_view kTargetEmulator = TARGET_EMULATOR;
 
 std::vector<char*> ChildEnvironment(const std::vector<std::string>& extra,
                                     std::vector<std::string>& storage, bool inherit = true) {
@@ -51,6 +56,10 @@ std::vector<char*> ChildEnvironment(const std::vector<std::string>& extra,
   signal(SIGPIPE, SIG_DFL);
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
   execve(program.c_str(), argv, environment.data());
+  if (errno == ENOEXEC && !kTargetEmulator.empty()) {
+    char* emulated[] = {const_cast<char*>(kTargetEmulator.data()), argv[0], nullptr};
+    execve(kTargetEmulator.data(), emulated, environment.data());
+  }
   _exit(127);
 }
 

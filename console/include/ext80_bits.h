@@ -1,4 +1,4 @@
-// Private: the bit pattern of an Ext80 value and the arithmetic's condition
+// The bit pattern of an Ext80 value and the arithmetic's condition
 // flags, shared by every back end of the working arithmetic.
 #pragma once
 

@@ -1,0 +1,80 @@
+// Private: the working arithmetic's settings and condition flags, and the
+// few operations beyond the operators, whichever back end carries Ext80.
+// The native back end keeps its flags in the x87's status word; the soft
+// one in a word of its own that every soft operation ORs its conditions
+// into, the same one hook for the whole layer.
+#pragma once
+
+#include <cstdint>
+
+#include "ext80.h"
+#include "ext80_bits.h"
+
+#if !defined(CONSOLE_SOFT_EXT80)
+#include "x87.h"
+#endif
+
+namespace console::arithmetic {
+
+#if defined(CONSOLE_SOFT_EXT80)
+
+// Round to nearest even at 64 bits, every condition cleared.
+void Start();
+ArithmeticFlags RaisedFaults();
+void RaiseFlags(ArithmeticFlags flags);
+void SetFaults(ArithmeticFlags faults);
+std::int64_t RoundToInt64(Ext80 x);
+
+// Soft operations happen in program order; nothing can move across these.
+inline ArithmeticFlags RaisedFaultsBefore(Ext80&) {
+  return RaisedFaults();
+}
+inline void SetFaultsAfter(ArithmeticFlags faults, Ext80&) {
+  SetFaults(faults);
+}
+
+#else
+
+inline void Start() {
+  x87::LoadControlWord(x87::kWorkingControlWord);
+  x87::ClearExceptions();
+}
+inline ArithmeticFlags RaisedFaults() {
+  return static_cast<ArithmeticFlags>(x87::RaisedFaults());
+}
+inline void RaiseFlags(ArithmeticFlags flags) {
+  if (flags != 0) x87::RaiseFlags(flags);
+}
+inline std::int64_t RoundToInt64(Ext80 x) {
+  return x87::RoundToInt64(x.NativeValue());
+}
+
+// The flags read before any arithmetic on `operand`, and set again once
+// `result` exists: the value passes through the asm, so the compiler cannot
+// move the arithmetic across either.
+inline ArithmeticFlags RaisedFaultsBefore(Ext80& operand) {
+  long double value = operand.NativeValue();
+  const auto faults = static_cast<ArithmeticFlags>(x87::RaisedFaultsBefore(value));
+  operand = Ext80::Native(value);
+  return faults;
+}
+inline void SetFaultsAfter(ArithmeticFlags faults, Ext80& result) {
+  long double value = result.NativeValue();
+  x87::SetFaultsAfter(faults, value);
+  result = Ext80::Native(value);
+}
+
+#endif
+
+// fabs: only the sign changes.
+inline Ext80 Absolute(Ext80 x) {
+#if defined(CONSOLE_SOFT_EXT80)
+  const Ext80Bits bits = x.Bits();
+  return Ext80::FromBits(
+      {bits.significand, static_cast<std::uint16_t>(bits.signAndExponent & kExt80ExponentMask)});
+#else
+  return Ext80::Native(__builtin_fabsl(x.NativeValue()));
+#endif
+}
+
+}  // namespace console::arithmetic

@@ -1,0 +1,430 @@
+// The x87 double-extended arithmetic in software. Every operation takes its
+// operands apart into a normalised significand and an unbounded exponent,
+// computes the exact result or one carried with enough guard bits and a
+// sticky bit in a 128-bit significand, then rounds it once, as the x87 does.
+#include "soft_ext80.h"
+
+#include <bit>
+#include <utility>
+
+#include "uint128.h"
+
+namespace console::soft {
+namespace {
+
+constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
+// Set in a quiet NaN's significand, clear in a signalling one's.
+constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 62;
+// The lower word of a 128-bit significand holding exactly half a unit in the last place.
+constexpr std::uint64_t kHalfUnit = std::uint64_t{1} << 63;
+// The biased exponent of infinities and NaNs.
+constexpr int kSpecialExponent = 0x7FFF;
+
+enum class Kind : std::uint8_t {
+  kZero,
+  kFinite,
+  kInfinity,
+  kQuietNaN,
+  kSignalingNaN,
+  kUnsupported
+};
+
+// An operand taken apart. A finite one has its integer bit set and an
+// exponent that may go below 1, so denormals are ordinary values here.
+struct Operand {
+  Kind kind;
+  bool negative;
+  bool denormal;  // encoded with exponent 0: raises denormal-operand
+  int exponent;   // biased
+  std::uint64_t significand;
+};
+
+Kind KindOfSpecial(std::uint64_t significand) {
+  if ((significand & kIntegerBit) == 0) return Kind::kUnsupported;  // pseudo-infinity or pseudo-NaN
+  if (significand == kIntegerBit) return Kind::kInfinity;
+  return (significand & kQuietBit) != 0 ? Kind::kQuietNaN : Kind::kSignalingNaN;
+}
+
+Operand Classify(Ext80Bits bits) {
+  Operand operand{Kind::kFinite, (bits.signAndExponent & kExt80SignBit) != 0, false,
+                  bits.signAndExponent & kExt80ExponentMask, bits.significand};
+  if (operand.exponent == kSpecialExponent) {
+    operand.kind = KindOfSpecial(operand.significand);
+  } else if (operand.exponent == 0) {
+    if (operand.significand == 0) {
+      operand.kind = Kind::kZero;
+    } else {
+      // A pseudo-denormal (integer bit set) already has the value it would
+      // have with exponent 1; a denormal is normalised below exponent 1.
+      operand.denormal = true;
+      const int shift = std::countl_zero(operand.significand);
+      operand.exponent = 1 - shift;
+      operand.significand <<= shift;
+    }
+  } else if ((operand.significand & kIntegerBit) == 0) {
+    operand.kind = Kind::kUnsupported;  // an unnormal
+  }
+  return operand;
+}
+
+bool IsNaN(const Operand& x) {
+  return x.kind == Kind::kQuietNaN || x.kind == Kind::kSignalingNaN;
+}
+
+bool IsNaNOrUnsupported(const Operand& x) {
+  return IsNaN(x) || x.kind == Kind::kUnsupported;
+}
+
+Ext80Bits Encode(bool negative, int biasedExponent, std::uint64_t significand) {
+  return {significand, static_cast<std::uint16_t>((negative ? kExt80SignBit : 0) | biasedExponent)};
+}
+
+Ext80Bits Zero(bool negative) {
+  return Encode(negative, 0, 0);
+}
+
+Ext80Bits Infinity(bool negative) {
+  return Encode(negative, kSpecialExponent, kIntegerBit);
+}
+
+Ext80Bits Invalid(ArithmeticFlags& flags) {
+  flags |= kFlagInvalid;
+  return kRealIndefinite;
+}
+
+Ext80Bits Quieted(Ext80Bits nan) {
+  return {nan.significand | kQuietBit, nan.signAndExponent};
+}
+
+// The x87's answer when at least one operand is a NaN or unsupported: an
+// unsupported encoding gives the indefinite; of two NaNs the one with the
+// larger significand wins, and of two equal ones the positive.
+Ext80Bits PropagateNaN(Ext80Bits aBits, const Operand& a, Ext80Bits bBits, const Operand& b,
+                       ArithmeticFlags& flags) {
+  if (a.kind == Kind::kUnsupported || b.kind == Kind::kUnsupported) return Invalid(flags);
+  if (a.kind == Kind::kSignalingNaN || b.kind == Kind::kSignalingNaN) flags |= kFlagInvalid;
+  if (!IsNaN(a)) return Quieted(bBits);
+  if (!IsNaN(b)) return Quieted(aBits);
+  if (aBits.significand != bBits.significand) {
+    return Quieted(aBits.significand > bBits.significand ? aBits : bBits);
+  }
+  return Quieted(a.negative ? bBits : aBits);
+}
+
+void NoteDenormalOperands(const Operand& a, const Operand& b, ArithmeticFlags& flags) {
+  if (a.denormal || b.denormal) flags |= kFlagDenormalOperand;
+}
+
+// Shifts right, ORing every bit shifted out into the lowest bit, so that
+// rounding still sees that the discarded part was not zero.
+UInt128 ShiftRightJamming(UInt128 value, int count) {
+  if (count == 0) return value;
+  if (count >= 128) return {0, value == UInt128{0, 0} ? 0u : 1u};
+  UInt128 shifted = ShiftRight(value, count);
+  if (ShiftLeft(shifted, count) != value) shifted.low |= 1;
+  return shifted;
+}
+
+// Round to nearest, ties to even, on the bits below the kept 64.
+bool RoundsUp(std::uint64_t kept, std::uint64_t discarded) {
+  return discarded > kHalfUnit || (discarded == kHalfUnit && (kept & 1) != 0);
+}
+
+// Below the normal range: denormalise, then round once at the fixed
+// exponent. Underflow is tininess after rounding to 64 bits with an
+// unbounded exponent, together with an inexact denormal result.
+Ext80Bits RoundTiny(bool negative, int exponent, UInt128 significand, ArithmeticFlags& flags) {
+  const bool reachesNormalRange = exponent == 0 && significand.high == ~std::uint64_t{0} &&
+                                  RoundsUp(significand.high, significand.low);
+  const UInt128 denormal = ShiftRightJamming(significand, 1 - exponent);
+  std::uint64_t result = denormal.high;
+  if (RoundsUp(result, denormal.low)) ++result;
+  if (denormal.low != 0) {
+    flags |= kFlagInexact;
+    if (!reachesNormalRange) flags |= kFlagUnderflow;
+  }
+  // Rounding up into the integer bit makes the smallest normal, exponent 1.
+  return Encode(negative, (result & kIntegerBit) != 0 ? 1 : 0, result);
+}
+
+// `significand` has its integer bit at bit 127; the value is
+// significand / 2^127 × 2^(exponent − bias), before rounding to 64 bits.
+Ext80Bits RoundAndEncode(bool negative, int exponent, UInt128 significand, ArithmeticFlags& flags) {
+  if (exponent < 1) return RoundTiny(negative, exponent, significand, flags);
+  std::uint64_t result = significand.high;
+  if (RoundsUp(result, significand.low)) {
+    ++result;
+    if (result == 0) {  // carried out of the integer bit
+      result = kIntegerBit;
+      ++exponent;
+    }
+  }
+  if (exponent >= kSpecialExponent) {
+    flags |= kFlagOverflow | kFlagInexact;
+    return Infinity(negative);
+  }
+  if (significand.low != 0) flags |= kFlagInexact;
+  return Encode(negative, exponent, result);
+}
+
+// A finite non-zero operand, re-encoded: a pseudo-denormal becomes normal.
+Ext80Bits Reencode(const Operand& x, ArithmeticFlags& flags) {
+  return RoundAndEncode(x.negative, x.exponent, {x.significand, 0}, flags);
+}
+
+// Both operands finite and non-zero; signs as they enter the sum.
+Ext80Bits AddFinite(Operand a, Operand b, ArithmeticFlags& flags) {
+  if (a.exponent < b.exponent || (a.exponent == b.exponent && a.significand < b.significand)) {
+    std::swap(a, b);
+  }
+  // 64 guard bits and a sticky bit keep every sum and difference exactly
+  // rounded: a cancellation of more than one bit only happens when the
+  // smaller operand was shifted by at most one place, which loses nothing.
+  const UInt128 larger{a.significand, 0};
+  const UInt128 smaller = ShiftRightJamming({b.significand, 0}, a.exponent - b.exponent);
+  if (a.negative == b.negative) {
+    UInt128 sum = Add(larger, smaller);
+    int exponent = a.exponent;
+    if (IsLess(sum, larger)) {  // carried past bit 127
+      const std::uint64_t lost = sum.low & 1;
+      sum = ShiftRight(sum, 1);
+      sum.high |= kIntegerBit;
+      sum.low |= lost;
+      ++exponent;
+    }
+    return RoundAndEncode(a.negative, exponent, sum, flags);
+  }
+  const UInt128 difference = Subtract(larger, smaller);
+  if (difference == UInt128{0, 0}) return Zero(false);  // x − x is +0 when rounding to nearest
+  const int shift = CountLeadingZeros(difference);
+  return RoundAndEncode(a.negative, a.exponent - shift, ShiftLeft(difference, shift), flags);
+}
+
+Ext80Bits AddWithSignOfB(Ext80Bits aBits, Ext80Bits bBits, bool flipSignOfB,
+                         ArithmeticFlags& flags) {
+  const Operand a = Classify(aBits);
+  Operand b = Classify(bBits);
+  // A NaN subtrahend keeps its sign.
+  if (IsNaNOrUnsupported(a) || IsNaNOrUnsupported(b))
+    return PropagateNaN(aBits, a, bBits, b, flags);
+  b.negative = b.negative != flipSignOfB;
+  NoteDenormalOperands(a, b, flags);
+  if (a.kind == Kind::kInfinity && b.kind == Kind::kInfinity && a.negative != b.negative) {
+    return Invalid(flags);
+  }
+  if (a.kind == Kind::kInfinity) return Infinity(a.negative);
+  if (b.kind == Kind::kInfinity) return Infinity(b.negative);
+  if (a.kind == Kind::kZero && b.kind == Kind::kZero) return Zero(a.negative && b.negative);
+  if (a.kind == Kind::kZero) return Reencode(b, flags);
+  if (b.kind == Kind::kZero) return Reencode(a, flags);
+  return AddFinite(a, b, flags);
+}
+
+// Quotient and remainder steps of long division, 64 bits at a time; the
+// second step supplies the guard bits, the last remainder the sticky bit.
+UInt128 DivideSignificands(std::uint64_t dividend, std::uint64_t divisor) {
+  const UInt128 scaled =
+      dividend < divisor ? UInt128{dividend, 0} : UInt128{dividend >> 1, dividend << 63};
+  const Quotient64 upper = DivideBy64(scaled, divisor);
+  const Quotient64 lower = DivideBy64({upper.remainder, 0}, divisor);
+  return {upper.quotient, lower.quotient | (lower.remainder != 0 ? 1u : 0u)};
+}
+
+// Sign, biased exponent and 64-bit significand of a non-zero magnitude.
+Ext80Bits EncodeInteger(bool negative, std::uint64_t magnitude) {
+  if (magnitude == 0) return Zero(false);  // fild gives +0
+  const int shift = std::countl_zero(magnitude);
+  return Encode(negative, kExt80ExponentBias + 63 - shift, magnitude << shift);
+}
+
+struct IeeeFormat {
+  int fractionBits;
+  int exponentBits;
+  int bias;
+};
+
+Ext80Bits FromIeeeBits(std::uint64_t bits, IeeeFormat format, ArithmeticFlags& flags) {
+  const bool negative = ((bits >> (format.fractionBits + format.exponentBits)) & 1) != 0;
+  const std::uint64_t maxExponentField = (std::uint64_t{1} << format.exponentBits) - 1;
+  const std::uint64_t exponentField = (bits >> format.fractionBits) & maxExponentField;
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << format.fractionBits) - 1);
+  const int alignment = 63 - format.fractionBits;  // puts the fraction just below the integer bit
+  if (exponentField == maxExponentField) {
+    if (fraction == 0) return Infinity(negative);
+    const std::uint64_t significand = kIntegerBit | (fraction << alignment);
+    if ((significand & kQuietBit) == 0) flags |= kFlagInvalid;
+    return Encode(negative, kSpecialExponent, significand | kQuietBit);
+  }
+  if (exponentField == 0) {
+    if (fraction == 0) return Zero(negative);
+    flags |= kFlagDenormalOperand;
+    // value = fraction × 2^(1 − bias − fractionBits), exact in 64 bits
+    const int shift = std::countl_zero(fraction);
+    return Encode(negative,
+                  kExt80ExponentBias + (63 - shift) + 1 - format.bias - format.fractionBits,
+                  fraction << shift);
+  }
+  return Encode(negative, static_cast<int>(exponentField) - format.bias + kExt80ExponentBias,
+                kIntegerBit | (fraction << alignment));
+}
+
+}  // namespace
+
+Ext80Bits Add(Ext80Bits a, Ext80Bits b, ArithmeticFlags& flags) {
+  return AddWithSignOfB(a, b, false, flags);
+}
+
+Ext80Bits Subtract(Ext80Bits a, Ext80Bits b, ArithmeticFlags& flags) {
+  return AddWithSignOfB(a, b, true, flags);
+}
+
+Ext80Bits Multiply(Ext80Bits aBits, Ext80Bits bBits, ArithmeticFlags& flags) {
+  const Operand a = Classify(aBits);
+  const Operand b = Classify(bBits);
+  if (IsNaNOrUnsupported(a) || IsNaNOrUnsupported(b))
+    return PropagateNaN(aBits, a, bBits, b, flags);
+  NoteDenormalOperands(a, b, flags);
+  const bool negative = a.negative != b.negative;
+  if (a.kind == Kind::kInfinity || b.kind == Kind::kInfinity) {
+    if (a.kind == Kind::kZero || b.kind == Kind::kZero) return Invalid(flags);
+    return Infinity(negative);
+  }
+  if (a.kind == Kind::kZero || b.kind == Kind::kZero) return Zero(negative);
+  // The product of two significands in [2^63, 2^64) lies in [2^126, 2^128): exact.
+  UInt128 product = MultiplyWide(a.significand, b.significand);
+  int exponent = a.exponent + b.exponent - kExt80ExponentBias + 1;
+  if ((product.high & kIntegerBit) == 0) {
+    product = ShiftLeft(product, 1);
+    --exponent;
+  }
+  return RoundAndEncode(negative, exponent, product, flags);
+}
+
+Ext80Bits Divide(Ext80Bits aBits, Ext80Bits bBits, ArithmeticFlags& flags) {
+  const Operand a = Classify(aBits);
+  const Operand b = Classify(bBits);
+  if (IsNaNOrUnsupported(a) || IsNaNOrUnsupported(b))
+    return PropagateNaN(aBits, a, bBits, b, flags);
+  const bool negative = a.negative != b.negative;
+  // A zero divisor is judged before denormal operands are noted.
+  if (b.kind == Kind::kZero) {
+    if (a.kind == Kind::kZero) return Invalid(flags);
+    if (a.kind == Kind::kFinite) flags |= kFlagZeroDivide;
+    return Infinity(negative);
+  }
+  NoteDenormalOperands(a, b, flags);
+  if (a.kind == Kind::kInfinity) {
+    if (b.kind == Kind::kInfinity) return Invalid(flags);
+    return Infinity(negative);
+  }
+  if (a.kind == Kind::kZero || b.kind == Kind::kInfinity) return Zero(negative);
+  const int exponent =
+      a.exponent - b.exponent + kExt80ExponentBias - (a.significand < b.significand ? 1 : 0);
+  return RoundAndEncode(negative, exponent, DivideSignificands(a.significand, b.significand),
+                        flags);
+}
+
+namespace {
+
+int RankOfMagnitude(Kind kind) {
+  return kind == Kind::kZero ? 0 : kind == Kind::kFinite ? 1 : 2;
+}
+
+// Neither operand a NaN nor unsupported.
+int CompareMagnitudes(const Operand& a, const Operand& b) {
+  if (a.kind != b.kind) return RankOfMagnitude(a.kind) < RankOfMagnitude(b.kind) ? -1 : 1;
+  if (a.kind != Kind::kFinite) return 0;
+  if (a.exponent != b.exponent) return a.exponent < b.exponent ? -1 : 1;
+  if (a.significand != b.significand) return a.significand < b.significand ? -1 : 1;
+  return 0;
+}
+
+Ordering CompareOrdered(const Operand& a, const Operand& b) {
+  const bool aBelowZero = a.negative && a.kind != Kind::kZero;
+  const bool bBelowZero = b.negative && b.kind != Kind::kZero;
+  if (aBelowZero != bBelowZero) return aBelowZero ? Ordering::kLess : Ordering::kGreater;
+  int magnitudes = CompareMagnitudes(a, b);
+  if (aBelowZero) magnitudes = -magnitudes;
+  return magnitudes < 0 ? Ordering::kLess : magnitudes > 0 ? Ordering::kGreater : Ordering::kEqual;
+}
+
+Ordering Compare(Ext80Bits aBits, Ext80Bits bBits, bool quietNaNIsInvalid, ArithmeticFlags& flags) {
+  const Operand a = Classify(aBits);
+  const Operand b = Classify(bBits);
+  if (IsNaNOrUnsupported(a) || IsNaNOrUnsupported(b)) {
+    const bool invalid = quietNaNIsInvalid ||
+                         (a.kind != Kind::kQuietNaN && IsNaNOrUnsupported(a)) ||
+                         (b.kind != Kind::kQuietNaN && IsNaNOrUnsupported(b));
+    if (invalid) flags |= kFlagInvalid;
+    return Ordering::kUnordered;
+  }
+  NoteDenormalOperands(a, b, flags);
+  return CompareOrdered(a, b);
+}
+
+}  // namespace
+
+Ordering CompareQuiet(Ext80Bits a, Ext80Bits b, ArithmeticFlags& flags) {
+  return Compare(a, b, false, flags);
+}
+
+Ordering CompareSignaling(Ext80Bits a, Ext80Bits b, ArithmeticFlags& flags) {
+  return Compare(a, b, true, flags);
+}
+
+Ext80Bits FromInt16(std::int16_t value) {
+  return FromInt64(value);
+}
+
+Ext80Bits FromInt32(std::int32_t value) {
+  return FromInt64(value);
+}
+
+Ext80Bits FromInt64(std::int64_t value) {
+  const std::uint64_t bits = static_cast<std::uint64_t>(value);
+  return EncodeInteger(value < 0, value < 0 ? 0 - bits : bits);
+}
+
+Ext80Bits FromUint32(std::uint32_t value) {
+  return EncodeInteger(false, value);
+}
+
+Ext80Bits FromUint64(std::uint64_t value) {
+  return EncodeInteger(false, value);
+}
+
+Ext80Bits FromFloatBits(std::uint32_t bits, ArithmeticFlags& flags) {
+  return FromIeeeBits(bits, {23, 8, 127}, flags);
+}
+
+Ext80Bits FromDoubleBits(std::uint64_t bits, ArithmeticFlags& flags) {
+  return FromIeeeBits(bits, {52, 11, 1023}, flags);
+}
+
+std::int64_t ToInt64(Ext80Bits bits, ArithmeticFlags& flags) {
+  const Operand x = Classify(bits);
+  if (x.kind == Kind::kZero) return 0;
+  if (x.kind != Kind::kFinite) {
+    flags |= kFlagInvalid;
+    return kIntegerIndefinite;
+  }
+  // The significand's bits above the binary point; more than 64 cannot fit.
+  const int integerBits = x.exponent - kExt80ExponentBias + 1;
+  if (integerBits > 64) {
+    flags |= kFlagInvalid;
+    return kIntegerIndefinite;
+  }
+  const UInt128 fixedPoint = ShiftRightJamming({x.significand, 0}, 64 - integerBits);
+  std::uint64_t magnitude = fixedPoint.high;
+  if (RoundsUp(magnitude, fixedPoint.low))
+    ++magnitude;  // cannot wrap: the low word is 0 at 64 bits
+  const std::uint64_t largest = x.negative ? kIntegerBit : kIntegerBit - 1;
+  if (magnitude > largest) {
+    flags |= kFlagInvalid;
+    return kIntegerIndefinite;
+  }
+  if (fixedPoint.low != 0) flags |= kFlagInexact;
+  return static_cast<std::int64_t>(x.negative ? 0 - magnitude : magnitude);
+}
+
+}  // namespace console::soft

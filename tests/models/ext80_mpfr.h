@@ -1,0 +1,45 @@
+// Ext80 values for tests on any platform: exact conversions between Ext80
+// and MPFR through the bit pattern, never through long double, and the few
+// exact helpers (neighbours, scaling by powers of two, decimal constants)
+// that tests would otherwise take from <cmath>.
+#pragma once
+
+#include <mpfr.h>
+
+#include <cstdint>
+#include <string_view>
+
+#include "ext80.h"
+#include "ext80_bits.h"
+
+namespace model {
+
+// v := x exactly; v needs at least 64 bits of precision. Only for finite x.
+void SetMpfr(mpfr_t v, console::Ext80 x);
+
+// The Ext80 nearest to v (ties to even), with the format's subnormals,
+// overflow to infinity and signed zeros.
+console::Ext80 Ext80FromMpfr(const mpfr_t v, mpfr_rnd_t rounding = MPFR_RNDN);
+
+// The Ext80 nearest to a decimal (or any MPFR-readable) text, correctly rounded.
+console::Ext80 Ext80FromText(std::string_view text, mpfr_rnd_t rounding = MPFR_RNDN);
+
+// Exact: a double is a subset of Ext80.
+console::Ext80 Ext80FromDouble(double x);
+
+// The next value up or down among the finite numbers and infinities.
+console::Ext80 NextUp(console::Ext80 x);
+console::Ext80 NextDown(console::Ext80 x);
+
+// x × 2^power, rounded as the format does.
+console::Ext80 ScaleByPowerOfTwo(console::Ext80 x, int power);
+
+inline constexpr console::Ext80 kLargestExt80 =
+    console::Ext80::FromBits({0xFFFFFFFFFFFFFFFF, 0x7FFE});
+inline constexpr console::Ext80 kSmallestNormalExt80 =
+    console::Ext80::FromBits({0x8000000000000000, 0x0001});
+inline constexpr console::Ext80Bits kSmallestSubnormalBits{1, 0};
+inline constexpr console::Ext80Bits kInfinityBits{0x8000000000000000, 0x7FFF};
+inline constexpr console::Ext80Bits kQuietNaNBits{0xC000000000000000, 0x7FFF};
+
+}  // namespace model
