@@ -1,11 +1,13 @@
 #include "format_fixed.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
 #include "arithmetic.h"
 #include "decimal.h"
 #include "ext80_bits.h"
+#include "format_fixed_general.h"
 
 namespace console {
 namespace {
@@ -49,27 +51,60 @@ void CompleteDigits(Digits& digits) {
   PutNineDigits(digits.lowNine, digits.digit + kHalf);
 }
 
-// 18 digits from |value| × 10^(17 - E) rounded to an integer, ties to even.
-void LeadingDigits(Ext80 magnitude, Ext80Bits bits, Digits& digits) {
-  digits.count = 0;
-  digits.exponent = digits.exactExponent = 0;
-  if (bits.significand == 0) return;  // zero: no digits
-  digits.exactExponent = digits.exponent = DecimalExponent(bits);
-  std::int64_t scaled = arithmetic::RoundToInt64(
-      ScaleByPowerOfTen(magnitude, kSignificantDigits - 1 - digits.exponent));
-  // The scaled value lies in [10^17, 10^18] but for an error of a few units
-  // of its last place; the clamp keeps the digits whole all the same.
+// The scaled value lies in [10^17, 10^18] but for an error of a few units of
+// its last place where the power of ten was rounded; the clamp keeps the
+// digits whole all the same.
+std::uint64_t ClampedToEighteenDigits(std::int64_t scaled) {
   const auto lowest = static_cast<std::int64_t>(kTenToThe17);
   const auto highest = static_cast<std::int64_t>(kTenToThe18);
-  scaled = scaled < lowest ? lowest : (scaled > highest ? highest : scaled);
-  auto integer = static_cast<std::uint64_t>(scaled);
-  if (integer >= kTenToThe18) {
-    integer /= 10;
-    ++digits.exponent;
-  }
+  return static_cast<std::uint64_t>(scaled < lowest ? lowest
+                                                    : (scaled > highest ? highest : scaled));
+}
+
+// The 18 leading digits as one integer below 10^18, and E after any carry.
+struct LeadingInteger {
+  std::uint64_t digits;
+  int exponent;
+  int exactExponent;
+};
+
+LeadingInteger WithCarry(std::uint64_t integer, int exactExponent) {
+  if (integer >= kTenToThe18) return LeadingInteger{integer / 10, exactExponent + 1, exactExponent};
+  return LeadingInteger{integer, exactExponent, exactExponent};
+}
+
+// |value| × 10^(17 - E) rounded in Ext80, then to an integer, ties to even.
+LeadingInteger LeadingIntegerByExt80(Ext80 magnitude, Ext80Bits bits) {
+  const int exponent = DecimalExponent(bits);
+  const std::int64_t scaled =
+      arithmetic::RoundToInt64(ScaleByPowerOfTen(magnitude, kSignificantDigits - 1 - exponent));
+  return WithCarry(ClampedToEighteenDigits(scaled), exponent);
+}
+
+// The very same roundings in integers: each Ext80 product or quotient of the
+// scaling is one 64×64-bit product (or 128/64-bit quotient) rounded to 64
+// bits, ties to even, and so is the rounding to an integer. Exact
+// throughout, so no window of doubtful cases is left to hand back. Every
+// step moves the value towards [10^17, 10^18] from a finite start, so none
+// leaves the normal numbers.
+LeadingInteger LeadingIntegerExactly(Ext80Bits bits) {
+  const int exponent = DecimalExponent(bits);
+  const decimal::Binary scaled =
+      decimal::ScaleByPowerOfTen(decimal::BinaryOf(bits), kSignificantDigits - 1 - exponent);
+  const auto integer = static_cast<std::int64_t>(decimal::RoundToInteger(scaled));
+  return WithCarry(ClampedToEighteenDigits(integer), exponent);
+}
+
+// The digit string of 18 digits, or none for zero.
+void DigitsOf(const LeadingInteger& leading, bool zero, Digits& digits) {
+  digits.count = 0;
+  digits.exponent = digits.exactExponent = 0;
+  if (zero) return;
+  digits.exponent = leading.exponent;
+  digits.exactExponent = leading.exactExponent;
   // Two halves of nine digits; most texts need only the first.
-  PutNineDigits(static_cast<std::uint32_t>(integer / 1000000000), digits.digit);
-  digits.lowNine = static_cast<std::uint32_t>(integer % 1000000000);
+  PutNineDigits(static_cast<std::uint32_t>(leading.digits / 1000000000), digits.digit);
+  digits.lowNine = static_cast<std::uint32_t>(leading.digits % 1000000000);
   digits.count = kSignificantDigits;
 }
 
@@ -173,11 +208,100 @@ void NotFiniteForm(Ext80Class kind, bool negative, FixedText& out) {
   }
 }
 
+// The text from the 18 leading digits, by the digit string: every count of
+// decimals, the scientific form included.
+void TextFromDigits(bool negative, Digits& digits, std::int16_t decimals, FixedText& text) {
+  if (decimals >= 0 && digits.exactExponent >= kScientificFromExponent) {
+    CompleteDigits(digits);
+    ScientificForm(negative, digits, text);
+    return;
+  }
+  // A negative count keeps its sign: it rounds to tens, hundreds and so on.
+  const int d = decimals > kMaxDecimals ? kMaxDecimals : decimals;
+  // Rounding looks at the digit after the kept ones: past the first nine?
+  if (d + digits.exponent + 1 >= kHalf) CompleteDigits(digits);
+  RoundToDecimals(digits, d);
+  FixedForm(negative, digits, d, text);
+}
+
+constexpr auto kPowersOfTenInteger = [] {
+  std::array<std::uint64_t, kSignificantDigits + 1> powers{};
+  powers[0] = 1;
+  for (int i = 1; i <= kSignificantDigits; ++i) powers[i] = powers[i - 1] * 10;
+  return powers;
+}();
+
+// Writes value's decimal digits so that they end just before `end`; none for
+// 0. Returns where they start.
+char* PutDigitsBefore(std::uint64_t value, char* end) {
+  while (value >= 100) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * (value % 100), 2);
+    value /= 100;
+  }
+  if (value >= 10) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * value, 2);
+  } else if (value > 0) {
+    *--end = static_cast<char>('0' + value);
+  }
+  return end;
+}
+
+// The longest digit run of a fixed text: 18 digits and the zeros that bring
+// them up to 36 integer digits and 18 decimals.
+constexpr int kLongestRun = kScientificFromExponent + kMaxDecimals;
+
+// The rounding to decimals and the text in one: `units` counts 10^-d, the
+// value rounded half away from zero on its 18 digits, with `zeros` more
+// zero digits after it. The same text FixedForm writes from the rounded
+// digit string, whose leading digit is never 0.
+void FixedFormOfUnits(bool negative, std::uint64_t units, int zeros, int d, FixedText& out) {
+  char run[kLongestRun + 2];
+  char* const runEnd = run + sizeof run;
+  std::memset(runEnd - zeros, '0', static_cast<std::size_t>(zeros));
+  const char* const first = PutDigitsBefore(units, runEnd - zeros);
+  const auto length = static_cast<int>(runEnd - first);
+  TextBuilder text(out);
+  if (negative) text.Put('-');
+  if (length <= d) {
+    text.Put('0');
+    if (d == 0) return;
+    text.Put('.');
+    text.PutZeros(d - length);
+    text.Put(std::string_view(first, static_cast<std::size_t>(length)));
+    return;
+  }
+  text.Put(std::string_view(first, static_cast<std::size_t>(length - d)));
+  if (d == 0) return;
+  text.Put('.');
+  text.Put(std::string_view(first + length - d, static_cast<std::size_t>(d)));
+}
+
 }  // namespace
 
 // No fault flag needs guarding here: encodings that are not numbers never
 // reach the arithmetic, and scaling a finite value towards [10^17, 10^18]
 // neither overflows nor divides by zero (the fuzz target checks the flags).
+FixedText FormatFixedByExt80(Ext80 value, std::int16_t decimals) {
+  FixedText text;
+  const Ext80Bits bits = value.Bits();
+  const bool negative = IsNegative(bits);
+  if (!IsFinite(bits)) {
+    NotFiniteForm(ClassOf(bits), negative, text);
+    return text;
+  }
+  const bool zero = bits.significand == 0;
+  const LeadingInteger leading =
+      zero ? LeadingInteger{0, 0, 0} : LeadingIntegerByExt80(negative ? -value : value, bits);
+  Digits digits;
+  DigitsOf(leading, zero, digits);
+  TextFromDigits(negative, digits, decimals, text);
+  return text;
+}
+
+// The same text with the Ext80 scaling done exactly in integers, and for the
+// usual counts of decimals the rounding to them on the integer as well.
 FixedText FormatFixed(Ext80 value, std::int16_t decimals) {
   FixedText text;
   const Ext80Bits bits = value.Bits();
@@ -186,20 +310,25 @@ FixedText FormatFixed(Ext80 value, std::int16_t decimals) {
     NotFiniteForm(ClassOf(bits), negative, text);
     return text;
   }
-  const Ext80 magnitude = negative ? -value : value;
-  Digits digits;
-  LeadingDigits(magnitude, bits, digits);
-  if (decimals >= 0 && digits.exactExponent >= kScientificFromExponent) {
-    CompleteDigits(digits);
-    ScientificForm(negative, digits, text);
+  const bool zero = bits.significand == 0;
+  const LeadingInteger leading = zero ? LeadingInteger{0, 0, 0} : LeadingIntegerExactly(bits);
+  if (decimals < 0 || leading.exactExponent >= kScientificFromExponent) {
+    Digits digits;
+    DigitsOf(leading, zero, digits);
+    TextFromDigits(negative, digits, decimals, text);
     return text;
   }
-  // A negative count keeps its sign: it rounds to tens, hundreds and so on.
   const int d = decimals > kMaxDecimals ? kMaxDecimals : decimals;
-  // Rounding looks at the digit after the kept ones: past the first nine?
-  if (d + digits.exponent + 1 >= kHalf) CompleteDigits(digits);
-  RoundToDecimals(digits, d);
-  FixedForm(negative, digits, d, text);
+  const int keep = d + leading.exponent + 1;  // K digits of the 18
+  if (zero || keep < 0) {
+    FixedFormOfUnits(negative, 0, 0, d, text);
+  } else if (keep < kSignificantDigits) {
+    // Half away from zero: up when the first dropped digit is 5 or more.
+    const std::uint64_t dropped = kPowersOfTenInteger[kSignificantDigits - keep];
+    FixedFormOfUnits(negative, (leading.digits + dropped / 2) / dropped, 0, d, text);
+  } else {
+    FixedFormOfUnits(negative, leading.digits, keep - kSignificantDigits, d, text);
+  }
   return text;
 }
 
