@@ -222,12 +222,45 @@ inline Ext80 ScaleByPowerOfTen(Ext80 value, int exponent) {
   return decimal::ScaleByLargePowerOfTen(value, exponent);
 }
 
+namespace decimal {
+
+// The least Ext80 at or above 10^n for |n| <= 27, as the floor of its
+// base-2 logarithm and its significand: x >= 10^n exactly when x's pair is
+// not below this one. Up to 10^27 the power itself; below 1 the next
+// significand above 2^(63 + bits(5^m)) / 5^m, which is never whole.
+struct Threshold {
+  int floorLog2;
+  std::uint64_t significand;
+};
+
+inline constexpr auto kSmallPowerThresholds = [] {
+  std::array<Threshold, 2 * kLargestFitPowerOfFive + 1> thresholds{};
+  for (int n = -kLargestFitPowerOfFive; n <= kLargestFitPowerOfFive; ++n) {
+    const std::uint64_t five = kPowersOfFive[static_cast<std::size_t>(n < 0 ? -n : n)];
+    const int shift = std::countl_zero(five);
+    Threshold t{};
+    if (n >= 0) {
+      t = Threshold{n + 63 - shift, five << shift};
+    } else {
+      const int bits = 64 - shift;  // 2^(bits-1) < 5^m < 2^bits
+      const Quotient64 q = DivideBy64(ShiftLeft(UInt128{0, 1}, 63 + bits), five);
+      t = q.quotient == ~std::uint64_t{0} ? Threshold{n - bits + 1, std::uint64_t{1} << 63}
+                                          : Threshold{n - bits, q.quotient + 1};
+    }
+    thresholds[static_cast<std::size_t>(n + kLargestFitPowerOfFive)] = t;
+  }
+  return thresholds;
+}();
+
+}  // namespace decimal
+
 // E with 10^E <= magnitude < 10^(E+1), decided exactly, from the fields of a
 // finite, positive value.
 inline int DecimalExponent(Ext80Bits bits) {
   // value = significand × 2^binaryExponent, subnormals included.
   const int binaryExponent = SignificandScaleOf(bits);
-  const int floorLog2 = binaryExponent + 63 - std::countl_zero(bits.significand);
+  const int leadingZeros = std::countl_zero(bits.significand);
+  const int floorLog2 = binaryExponent + 63 - leadingZeros;
   // log10 lies in [floorLog2, floorLog2 + 1) × log10(2): the estimate
   // floor(floorLog2 × log10(2)) is E or E - 1. log10(2) × 2^48 in integers is
   // exact enough: no multiple of log10(2) in range comes within 10^-5 of a
@@ -235,11 +268,15 @@ inline int DecimalExponent(Ext80Bits bits) {
   constexpr std::int64_t kLog10Of2Times2To48 = 84732411018727;
   const int estimate = static_cast<int>((floorLog2 * kLog10Of2Times2To48) >> 48);
   const int next = estimate + 1;
-  const bool atLeastNext =
-      (next >= -decimal::kLargestFitPowerOfFive && next <= decimal::kLargestFitPowerOfFive)
-          ? decimal::AtLeastSmallPowerOfTen(bits.significand, binaryExponent, next)
-          : decimal::AtLeastLargePowerOfTen(bits.significand, binaryExponent, next);
-  return atLeastNext ? next : estimate;
+  if (next >= -decimal::kLargestFitPowerOfFive && next <= decimal::kLargestFitPowerOfFive) {
+    const decimal::Threshold t = decimal::kSmallPowerThresholds[static_cast<std::size_t>(
+        next + decimal::kLargestFitPowerOfFive)];
+    const std::uint64_t normalised = bits.significand << leadingZeros;
+    const bool atLeastNext =
+        floorLog2 > t.floorLog2 || (floorLog2 == t.floorLog2 && normalised >= t.significand);
+    return atLeastNext ? next : estimate;
+  }
+  return decimal::AtLeastLargePowerOfTen(bits.significand, binaryExponent, next) ? next : estimate;
 }
 
 }  // namespace console

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "arithmetic.h"
 #include "decimal.h"
@@ -231,6 +232,18 @@ constexpr auto kPowersOfTenInteger = [] {
   return powers;
 }();
 
+// A division by each constant power of ten, which the compiler turns into a
+// multiplication, instead of one division by a variable.
+template <std::size_t exponent>
+std::uint64_t DivideByPowerOfTen(std::uint64_t value) {
+  return value / kPowersOfTenInteger[exponent];
+}
+
+constexpr auto kDivideByPowerOfTen = []<std::size_t... exponent>(std::index_sequence<exponent...>) {
+  return std::array{&DivideByPowerOfTen<exponent>...};
+}
+(std::make_index_sequence<kSignificantDigits + 1>{});
+
 // Writes value's decimal digits so that they end just before `end`; none for
 // 0. Returns where they start.
 char* PutDigitsBefore(std::uint64_t value, char* end) {
@@ -278,6 +291,33 @@ void FixedFormOfUnits(bool negative, std::uint64_t units, int zeros, int d, Fixe
   text.Put(std::string_view(first + length - d, static_cast<std::size_t>(d)));
 }
 
+// Room for the 19 digits of the units, and for the fixed-size copies below
+// to read past them.
+constexpr int kUnitsRoom = 24;
+constexpr int kCopyWidth = 24;
+
+// FixedFormOfUnits without trailing zeros, by copies of one fixed width,
+// which need no call: the text has room past its end, and whatever lands
+// there is overwritten or left beyond the length.
+void ShortFixedForm(bool negative, std::uint64_t units, int d, FixedText& out) {
+  char run[kUnitsRoom + kCopyWidth];
+  std::memset(run, '0', sizeof run);  // the leading zeros, and "0" before the point
+  char* const end = run + kUnitsRoom;
+  const auto written = static_cast<int>(end - PutDigitsBefore(units, end));
+  const int length = written > d ? written : d + 1;
+  char* text = out.chars.data();
+  *text = '-';
+  text += negative ? 1 : 0;
+  std::memcpy(text, end - length, kCopyWidth);
+  text += length - d;
+  if (d > 0) {
+    *text++ = '.';
+    std::memcpy(text, end - d, kCopyWidth);
+    text += d;
+  }
+  out.length = static_cast<std::uint16_t>(text - out.chars.data());
+}
+
 }  // namespace
 
 // No fault flag needs guarding here: encodings that are not numbers never
@@ -321,11 +361,12 @@ FixedText FormatFixed(Ext80 value, std::int16_t decimals) {
   const int d = decimals > kMaxDecimals ? kMaxDecimals : decimals;
   const int keep = d + leading.exponent + 1;  // K digits of the 18
   if (zero || keep < 0) {
-    FixedFormOfUnits(negative, 0, 0, d, text);
+    ShortFixedForm(negative, 0, d, text);
   } else if (keep < kSignificantDigits) {
     // Half away from zero: up when the first dropped digit is 5 or more.
-    const std::uint64_t dropped = kPowersOfTenInteger[kSignificantDigits - keep];
-    FixedFormOfUnits(negative, (leading.digits + dropped / 2) / dropped, 0, d, text);
+    const int dropped = kSignificantDigits - keep;
+    const std::uint64_t half = kPowersOfTenInteger[dropped] / 2;
+    ShortFixedForm(negative, kDivideByPowerOfTen[dropped](leading.digits + half), d, text);
   } else {
     FixedFormOfUnits(negative, leading.digits, keep - kSignificantDigits, d, text);
   }

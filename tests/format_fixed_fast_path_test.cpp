@@ -62,6 +62,41 @@ Ext80 Nearest(const std::string& decimal) {
   return model::Ext80FromText(decimal);
 }
 
+// Texts known by hand, at the counts of decimals whose text the fast path
+// writes itself.
+TEST(FormatFixedFastPath, KnownTexts) {
+  struct Case {
+    const char* value;
+    std::int16_t decimals;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"0.4736842105", 3, "0.474"},
+      {"12", 3, "12.000"},
+      {"-12", 3, "-12.000"},
+      {"9.9996", 3, "10.000"},
+      {"0", 3, "0.000"},
+      {"-0.0001", 3, "-0.000"},
+      {"0.3125", 3, "0.313"},
+      {"-0.3125", 3, "-0.313"},
+      {"0.0006", 3, "0.001"},
+      {"0.0004", 3, "0.000"},
+      {"2.5", 0, "3"},
+      {"0.4", 0, "0"},
+      {"0", 0, "0"},
+      {"123.456", 1, "123.5"},
+      {"1e17", 2, "100000000000000000.00"},
+      {"0.1", 18, "0.100000000000000000"},
+      {"1.5", 20, "1.500000000000000000"},
+      {"999999.9995", 3, "1000000.000"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(console::FormatFixed(Nearest(c.value), c.decimals).View(), c.text)
+        << c.value << " with " << c.decimals << " decimals";
+  }
+  EXPECT_EQ(console::FormatFixed(-Ext80(0), 3).View(), "-0.000");
+}
+
 TEST(FormatFixedFastPath, PowersOfTenAcrossTheWholeRange) {
   for (int k = -4950; k <= 4932 && !HasFatalFailure(); ++k) {
     ExpectSameTextsAround(Nearest("1e" + std::to_string(k)), 2);
@@ -176,18 +211,15 @@ TEST(PowerOfTenComparison, BoundsAgreeWithNaturalsNextToEveryPower) {
 
 // The exponent of the magnitude, against MPFR: 1 <= |x| × 10^-E < 10, with
 // every number exact at this precision (10^4951 needs 11500 bits).
-TEST(PowerOfTenComparison, DecimalExponentOfRandomEncodings) {
-  std::mt19937_64 random(15);
-  mpfr_t v, scaled;
-  mpfr_init2(v, 64);
-  mpfr_init2(scaled, 20000);
-  const long cases = oracle::Cases(3000);
-  for (long i = 0; i < cases; ++i) {
-    const auto exponent = static_cast<std::uint16_t>(random() % 0x7FFF);
-    std::uint64_t significand = random() >> (exponent == 0 ? random() % 64 : 0);
-    if (exponent != 0) significand |= console::kExt80IntegerBit;
-    if (significand == 0) continue;
-    const Ext80 x = Ext80::FromBits({significand, exponent});
+class DecimalExponentAgainstMpfr : public testing::Test {
+ protected:
+  DecimalExponentAgainstMpfr() {
+    mpfr_init2(v, 64);
+    mpfr_init2(scaled, 20000);
+  }
+  ~DecimalExponentAgainstMpfr() override { mpfr_clears(v, scaled, nullptr); }
+
+  void Check(Ext80 x) {
     const int e = console::DecimalExponent(x.Bits());
     model::SetMpfr(v, x);
     mpfr_ui_pow_ui(scaled, 10, static_cast<unsigned long>(e < 0 ? -e : e), MPFR_RNDN);
@@ -201,7 +233,29 @@ TEST(PowerOfTenComparison, DecimalExponentOfRandomEncodings) {
       ASSERT_LT(mpfr_cmp(v, scaled), 0) << Describe(x);
     }
   }
-  mpfr_clears(v, scaled, nullptr);
+
+  mpfr_t v, scaled;
+};
+
+TEST_F(DecimalExponentAgainstMpfr, NextToEveryPowerOfTen) {
+  for (int k = -4950; k <= 4932 && !HasFatalFailure(); ++k) {
+    const Ext80 nearest = Nearest("1e" + std::to_string(k));
+    for (const Ext80 x : {model::NextDown(model::NextDown(nearest)), model::NextDown(nearest),
+                          nearest, model::NextUp(nearest), model::NextUp(model::NextUp(nearest))}) {
+      Check(x);
+    }
+  }
+}
+
+TEST_F(DecimalExponentAgainstMpfr, RandomEncodings) {
+  std::mt19937_64 random(15);
+  const long cases = oracle::Cases(3000);
+  for (long i = 0; i < cases && !HasFatalFailure(); ++i) {
+    const auto exponent = static_cast<std::uint16_t>(random() % 0x7FFF);
+    std::uint64_t significand = random() >> (exponent == 0 ? random() % 64 : 0);
+    if (exponent != 0) significand |= console::kExt80IntegerBit;
+    if (significand != 0) Check(Ext80::FromBits({significand, exponent}));
+  }
 }
 
 }  // namespace

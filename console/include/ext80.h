@@ -7,6 +7,7 @@
 #include <bit>
 #include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "ext80_bits.h"
@@ -232,8 +233,18 @@ constexpr Ext80 Ext80::FromBits(Ext80Bits bits) {
 }
 
 constexpr Ext80Bits Ext80::Bits() const {
-  const auto bytes = std::bit_cast<ext80_detail::NativeBytes>(value_);
-  return Ext80Bits{bytes.significand, bytes.signAndExponent};
+  if (std::is_constant_evaluated()) {
+    const auto bytes = std::bit_cast<ext80_detail::NativeBytes>(value_);
+    return Ext80Bits{bytes.significand, bytes.signAndExponent};
+  }
+  // Straight from the value's bytes: a copy of the long double would pass
+  // through the x87 and store ten bytes that a wider load cannot forward.
+  Ext80Bits bits;
+  std::memcpy(&bits.significand, &value_, sizeof bits.significand);
+  std::memcpy(&bits.signAndExponent,
+              reinterpret_cast<const char*>(&value_) + sizeof bits.significand,
+              sizeof bits.signAndExponent);
+  return bits;
 }
 
 inline Ext80::operator double() const {
