@@ -76,29 +76,39 @@ inline constexpr auto kPowersOfFive = [] {
   return powers;
 }();
 
-// Whether significand × 2^binaryExponent >= 10^p for |p| <= 27, in 128-bit
-// integers: 10^p = 5^p × 2^p with 5^p below 2^63. The power of five goes to
-// the side of the negative exponent, the power of two to whichever side
-// keeps it whole.
-inline bool AtLeastSmallPowerOfTen(std::uint64_t significand, int binaryExponent, int p) {
-  UInt128 left{0, significand};
-  UInt128 right{0, 1};
-  if (p >= 0) {
-    right.low = kPowersOfFive[static_cast<std::size_t>(p)];
-  } else {
-    left = MultiplyWide(significand, kPowersOfFive[static_cast<std::size_t>(-p)]);
+// 10^0..10^19, the powers of ten that fit in 64 bits.
+inline constexpr int kLargestIntegerPowerOfTen = 19;
+inline constexpr auto kIntegerPowersOfTen = [] {
+  std::array<std::uint64_t, kLargestIntegerPowerOfTen + 1> powers{};
+  powers[0] = 1;
+  for (int i = 1; i <= kLargestIntegerPowerOfTen; ++i) powers[i] = powers[i - 1] * 10;
+  return powers;
+}();
+
+// value / 10^j for value < 2^63 and 1 <= j <= 19, as a product: with
+// 2^s < 10^j <= 2^(s+1) and m = ceil(2^(64+s) / 10^j), below 2^64, the
+// product's error m × 10^j - 2^(64+s) < 10^j keeps floor(value × m /
+// 2^(64+s)) exact while value < 2^(64+s) / 10^j, which exceeds 2^63.
+struct Reciprocal {
+  std::uint64_t multiplier;
+  int shift;
+};
+
+inline constexpr auto kReciprocalsOfPowersOfTen = [] {
+  std::array<Reciprocal, kLargestIntegerPowerOfTen + 1> reciprocals{};
+  for (int j = 1; j <= kLargestIntegerPowerOfTen; ++j) {
+    const std::uint64_t power = kIntegerPowersOfTen[static_cast<std::size_t>(j)];
+    const int shift = 63 - std::countl_zero(power - 1);  // 2^shift < power <= 2^(shift+1)
+    const Quotient64 q = DivideBy64(UInt128{std::uint64_t{1} << shift, 0}, power);
+    reciprocals[static_cast<std::size_t>(j)] =
+        Reciprocal{q.quotient + (q.remainder != 0 ? 1 : 0), shift};
   }
-  const int shift = binaryExponent - p;  // left × 2^shift against right
-  const int leftBits = BitLength(left);
-  const int rightBits = BitLength(right);
-  if (leftBits + shift != rightBits) return leftBits + shift > rightBits;
-  // Equal lengths: line them up; the shifted side stays within 128 bits.
-  if (shift >= 0) {
-    left = ShiftLeft(left, shift);
-  } else {
-    right = ShiftLeft(right, -shift);
-  }
-  return !IsLess(left, right);
+  return reciprocals;
+}();
+
+constexpr std::uint64_t DivideByPowerOfTen(std::uint64_t value, int j) {
+  const Reciprocal r = kReciprocalsOfPowersOfTen[static_cast<std::size_t>(j)];
+  return MultiplyWide(value, r.multiplier).high >> r.shift;
 }
 
 // A positive number significand × 2^scale, the significand's bit 63 set: an
@@ -254,6 +264,15 @@ inline constexpr auto kSmallPowerThresholds = [] {
 
 }  // namespace decimal
 
+// log10 lies in [floorLog2, floorLog2 + 1) × log10(2): the estimate
+// floor(floorLog2 × log10(2)) is E or E - 1. log10(2) × 2^48 in integers is
+// exact enough: no multiple of log10(2) in range comes within 10^-5 of a
+// whole number, and the shift floors negative products too.
+constexpr int EstimatedDecimalExponent(int floorLog2) {
+  constexpr std::int64_t kLog10Of2Times2To48 = 84732411018727;
+  return static_cast<int>((floorLog2 * kLog10Of2Times2To48) >> 48);
+}
+
 // E with 10^E <= magnitude < 10^(E+1), decided exactly, from the fields of a
 // finite, positive value.
 inline int DecimalExponent(Ext80Bits bits) {
@@ -261,12 +280,7 @@ inline int DecimalExponent(Ext80Bits bits) {
   const int binaryExponent = SignificandScaleOf(bits);
   const int leadingZeros = std::countl_zero(bits.significand);
   const int floorLog2 = binaryExponent + 63 - leadingZeros;
-  // log10 lies in [floorLog2, floorLog2 + 1) × log10(2): the estimate
-  // floor(floorLog2 × log10(2)) is E or E - 1. log10(2) × 2^48 in integers is
-  // exact enough: no multiple of log10(2) in range comes within 10^-5 of a
-  // whole number, and the shift floors negative products too.
-  constexpr std::int64_t kLog10Of2Times2To48 = 84732411018727;
-  const int estimate = static_cast<int>((floorLog2 * kLog10Of2Times2To48) >> 48);
+  const int estimate = EstimatedDecimalExponent(floorLog2);
   const int next = estimate + 1;
   if (next >= -decimal::kLargestFitPowerOfFive && next <= decimal::kLargestFitPowerOfFive) {
     const decimal::Threshold t = decimal::kSmallPowerThresholds[static_cast<std::size_t>(

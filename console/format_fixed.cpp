@@ -1,14 +1,15 @@
 #include "format_fixed.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
 #include "arithmetic.h"
 #include "decimal.h"
 #include "ext80_bits.h"
 #include "format_fixed_general.h"
+#include "uint128.h"
 
 namespace console {
 namespace {
@@ -225,25 +226,6 @@ void TextFromDigits(bool negative, Digits& digits, std::int16_t decimals, FixedT
   FixedForm(negative, digits, d, text);
 }
 
-constexpr auto kPowersOfTenInteger = [] {
-  std::array<std::uint64_t, kSignificantDigits + 1> powers{};
-  powers[0] = 1;
-  for (int i = 1; i <= kSignificantDigits; ++i) powers[i] = powers[i - 1] * 10;
-  return powers;
-}();
-
-// A division by each constant power of ten, which the compiler turns into a
-// multiplication, instead of one division by a variable.
-template <std::size_t exponent>
-std::uint64_t DivideByPowerOfTen(std::uint64_t value) {
-  return value / kPowersOfTenInteger[exponent];
-}
-
-constexpr auto kDivideByPowerOfTen = []<std::size_t... exponent>(std::index_sequence<exponent...>) {
-  return std::array{&DivideByPowerOfTen<exponent>...};
-}
-(std::make_index_sequence<kSignificantDigits + 1>{});
-
 // Writes value's decimal digits so that they end just before `end`; none for
 // 0. Returns where they start.
 char* PutDigitsBefore(std::uint64_t value, char* end) {
@@ -296,10 +278,57 @@ void FixedFormOfUnits(bool negative, std::uint64_t units, int zeros, int d, Fixe
 constexpr int kUnitsRoom = 24;
 constexpr int kCopyWidth = 24;
 
+// The eight digits of value < 10^8, one a byte (0..9), the first in the
+// lowest, split in a register: 4 | 4, then 2 | 2 in each half, then 1 | 1,
+// each step one multiplication by a reciprocal exact over its lanes
+// (10486 / 2^20 for hundreds below 10^4, 103 / 2^10 for tens below 100).
+constexpr std::uint64_t EightDigitValues(std::uint32_t value) {
+  const std::uint64_t fours = value / 10000 | std::uint64_t{value % 10000} << 32;
+  const std::uint64_t hundreds = ((fours * 10486) >> 20) & 0x0000007F0000007F;
+  const std::uint64_t twos = hundreds | ((fours - hundreds * 100) << 16);
+  const std::uint64_t tens = ((twos * 103) >> 10) & 0x000F000F000F000F;
+  return tens | ((twos - tens * 10) << 8);
+}
+static_assert(EightDigitValues(12345678) == 0x0807060504030201);
+
+constexpr std::uint64_t kAsciiZeros = 0x3030303030303030;
+constexpr int kWordDigits = 8;
+
+// ShortFixedForm for at most eight digits, the text built in a register and
+// stored whole: digits stored and read back in pieces would wait on the
+// stores. Little-endian byte order: the first character in the lowest byte.
+void WordFixedForm(bool negative, std::uint32_t units, int d, FixedText& out) {
+  const std::uint64_t values = EightDigitValues(units);
+  const int written = values == 0 ? 0 : kWordDigits - std::countr_zero(values) / 8;
+  const int length = written > d ? written : d + 1;  // 1..8
+  const std::uint64_t run = (values + kAsciiZeros) >> (8 * (kWordDigits - length));
+  char* text = out.chars.data();
+  *text = '-';
+  text += negative ? 1 : 0;
+  if (d == 0) {
+    std::memcpy(text, &run, sizeof run);
+    text += length;
+  } else {
+    const int integerLength = length - d;  // 1..7
+    const std::uint64_t integerMask = (std::uint64_t{1} << (8 * integerLength)) - 1;
+    const std::uint64_t word = (run & integerMask) | (std::uint64_t{'.'} << (8 * integerLength)) |
+                               ((run & ~integerMask) << 8);
+    std::memcpy(text, &word, sizeof word);
+    text[kWordDigits] = static_cast<char>(run >> 56);  // the ninth character, if any
+    text += length + 1;
+  }
+  out.length = static_cast<std::uint16_t>(text - out.chars.data());
+}
+
 // FixedFormOfUnits without trailing zeros, by copies of one fixed width,
 // which need no call: the text has room past its end, and whatever lands
 // there is overwritten or left beyond the length.
 void ShortFixedForm(bool negative, std::uint64_t units, int d, FixedText& out) {
+  constexpr std::uint64_t kWordLimit = 100000000;  // 10^8
+  if (std::endian::native == std::endian::little && units < kWordLimit && d < kWordDigits) {
+    WordFixedForm(negative, static_cast<std::uint32_t>(units), d, out);
+    return;
+  }
   char run[kUnitsRoom + kCopyWidth];
   std::memset(run, '0', sizeof run);  // the leading zeros, and "0" before the point
   char* const end = run + kUnitsRoom;
@@ -340,6 +369,59 @@ FixedText FormatFixedByExt80(Ext80 value, std::int16_t decimals) {
   return text;
 }
 
+namespace {
+
+// Rounding |value| × 10^d once, half away from zero, gives the text's units
+// as the two roundings do, except where the exact product lies just below a
+// half: the rounding to 18 digits (an Ext80 product, then an integer, both
+// to nearest) moves the scaled value by at most 0.5 + 0.11 units of its
+// last digit, so only products within that of a half, in units of 10^-d,
+// can reach it. The path stays where the power of ten is one tabled factor
+// (E >= -14) and the product below 10^17 (so K <= 17, every kept digit
+// among the 18); there a unit of the last digit is 10^-j for
+// j = 18 - K >= 16 - d - estimate, with E <= estimate + 1.
+constexpr int kLowestOneFactorExponent = -14;
+constexpr std::uint64_t kUnitsLimit = 100000000000000000ull;  // 10^17
+
+// A whole unit of the last digit, in 2^-64 of the product's units, above the
+// 0.61 the roundings can move: the window below each half taken elsewhere.
+constexpr auto kHalfWindow = [] {
+  std::array<std::uint64_t, decimal::kLargestIntegerPowerOfTen + 1> window{};
+  window[0] = ~std::uint64_t{0};
+  for (int j = 1; j <= decimal::kLargestIntegerPowerOfTen; ++j) {
+    const Quotient64 q =
+        DivideBy64(UInt128{1, 0}, decimal::kIntegerPowersOfTen[static_cast<std::size_t>(j)]);
+    window[static_cast<std::size_t>(j)] = q.quotient + 1;
+  }
+  return window;
+}();
+
+// The units of 10^-d of |value| rounded once, or false where the path does
+// not hold or the product lies in the window.
+bool UnitsRoundedOnce(Ext80Bits bits, int d, std::uint64_t& units) {
+  const int binaryExponent = SignificandScaleOf(bits);
+  const int floorLog2 = binaryExponent + 63 - std::countl_zero(bits.significand);
+  const int estimate = EstimatedDecimalExponent(floorLog2);
+  // From 2^63 on the product passes 10^17 anyway.
+  if (estimate < kLowestOneFactorExponent || binaryExponent >= 0) return false;
+  const int shift = -binaryExponent;  // 1..127 here
+  const UInt128 product =
+      MultiplyWide(bits.significand, decimal::kIntegerPowersOfTen[static_cast<std::size_t>(d)]);
+  const UInt128 integer = ShiftRight(product, shift);
+  if (integer.high != 0 || integer.low >= kUnitsLimit) return false;
+  const std::uint64_t fraction = ShiftLeft(product, 128 - shift).high;  // cut, never raised
+  constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+  int j = 16 - d - estimate;
+  j = j < 1 ? 1 : (j > decimal::kLargestIntegerPowerOfTen ? decimal::kLargestIntegerPowerOfTen : j);
+  if (fraction < kHalf && kHalf - fraction <= kHalfWindow[static_cast<std::size_t>(j)]) {
+    return false;
+  }
+  units = integer.low + (fraction >= kHalf ? 1 : 0);
+  return true;
+}
+
+}  // namespace
+
 // The same text with the Ext80 scaling done exactly in integers, and for the
 // usual counts of decimals the rounding to them on the integer as well.
 FixedText FormatFixed(Ext80 value, std::int16_t decimals) {
@@ -351,6 +433,14 @@ FixedText FormatFixed(Ext80 value, std::int16_t decimals) {
     return text;
   }
   const bool zero = bits.significand == 0;
+  std::uint64_t units = 0;
+  if (decimals >= 0) {
+    const int d = decimals > kMaxDecimals ? kMaxDecimals : decimals;
+    if (zero || UnitsRoundedOnce(bits, d, units)) {
+      ShortFixedForm(negative, units, d, text);
+      return text;
+    }
+  }
   const LeadingInteger leading = zero ? LeadingInteger{0, 0, 0} : LeadingIntegerExactly(bits);
   if (decimals < 0 || leading.exactExponent >= kScientificFromExponent) {
     Digits digits;
@@ -365,8 +455,8 @@ FixedText FormatFixed(Ext80 value, std::int16_t decimals) {
   } else if (keep < kSignificantDigits) {
     // Half away from zero: up when the first dropped digit is 5 or more.
     const int dropped = kSignificantDigits - keep;
-    const std::uint64_t half = kPowersOfTenInteger[dropped] / 2;
-    ShortFixedForm(negative, kDivideByPowerOfTen[dropped](leading.digits + half), d, text);
+    const std::uint64_t half = decimal::kIntegerPowersOfTen[dropped] / 2;
+    ShortFixedForm(negative, decimal::DivideByPowerOfTen(leading.digits + half, dropped), d, text);
   } else {
     FixedFormOfUnits(negative, leading.digits, keep - kSignificantDigits, d, text);
   }
