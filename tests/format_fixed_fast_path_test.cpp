@@ -137,6 +137,42 @@ TEST(FormatFixedFastPath, HalfwayBetweenEighteenDigitIntegers) {
   }
 }
 
+// The edges of the window below each half where FormatFixed leaves the one
+// rounding of |x| × 10^d for the exact path: the product m + 1/2 - 10^-j for
+// every count of decimals d and every place j of the last of the 18 digits
+// (the window's own width lies between those places), and m + 1/2 - 10^-j / 2
+// where the rounding to 18 digits starts to reach the half; then a spread of
+// Ext80 steps either side of each.
+TEST(FormatFixedFastPath, EdgesOfTheWindowBelowEachHalf) {
+  std::mt19937_64 random(16);
+  for (int d = 0; d <= 18 && !HasFatalFailure(); ++d) {
+    for (int j = 1; j <= 19 && !HasFatalFailure(); ++j) {
+      for (int i = 0; i < 6 && !HasFatalFailure(); ++i) {
+        // m with 1..17 digits (every kept digit among the 18), or 0.
+        const int length = static_cast<int>(random() % 18);
+        std::string units;
+        for (int k = 0; k < length; ++k) units += static_cast<char>('0' + random() % 10);
+        if (units.empty() || units[0] == '0') units.insert(0, 1, '1' + static_cast<char>(i % 9));
+        // The fraction .4999…9 with j digits (1/2 - 10^-j) or .4999…95
+        // (1/2 - 10^-j / 2); the product's point then moves d places left.
+        const std::string fraction = "4" + std::string(static_cast<std::size_t>(j - 1), '9');
+        for (const std::string& digits : {fraction, fraction + "5"}) {
+          const std::string text = units + digits + "e-" + std::to_string(d + digits.size());
+          ExpectSameTextsAround(Nearest(text), 6);
+          // Further out: about a part in 2^10 of the window's width.
+          Ext80 up = Nearest(text), down = up;
+          for (int step = 0; step < 64; ++step) {
+            up = model::NextUp(up);
+            down = model::NextDown(down);
+          }
+          ExpectSameTexts(up);
+          ExpectSameTexts(down);
+        }
+      }
+    }
+  }
+}
+
 // Values stored as 48-bit reals (40-bit significands): exact ties at three
 // decimals like 0.3125, and the programs' range.
 TEST(FormatFixedFastPath, ShortSignificandsAndExactTies) {
