@@ -184,6 +184,12 @@ constexpr Binary Divide(Binary a, Binary b) {
   return binary_detail::RoundedUp(division.quotient, scale, up);
 }
 
+// An integer, exactly.
+constexpr Binary BinaryOfInteger(std::uint64_t integer) {  // integer > 0
+  const int shift = std::countl_zero(integer);
+  return Binary{integer << shift, -shift};
+}
+
 // x rounded to the nearest integer, ties to even, for 0 < x < 2^63.
 constexpr std::uint64_t RoundToInteger(Binary x) {
   if (x.scale >= 0) return x.significand << x.scale;

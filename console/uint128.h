@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 namespace console {
 
@@ -125,6 +126,18 @@ constexpr UInt128 ShiftRight(UInt128 value, int count) {
 
 // Requires dividend.high < divisor, so the quotient fits in 64 bits.
 constexpr Quotient64 DivideBy64(UInt128 dividend, std::uint64_t divisor) {
+#if defined(__x86_64__)
+  // One instruction, where the compiler would call a general 128-bit division.
+  if (!std::is_constant_evaluated()) {
+    std::uint64_t quotient = 0;
+    std::uint64_t remainder = 0;
+    __asm__("divq %4"
+            : "=a"(quotient), "=d"(remainder)
+            : "a"(dividend.low), "d"(dividend.high), "rm"(divisor)
+            : "cc");
+    return {quotient, remainder};
+  }
+#endif
   using namespace uint128_detail;
   const Native wide = ToNative(dividend);
   return {static_cast<std::uint64_t>(wide / divisor), static_cast<std::uint64_t>(wide % divisor)};
