@@ -278,30 +278,43 @@ void FixedFormOfUnits(bool negative, std::uint64_t units, int zeros, int d, Fixe
 constexpr int kUnitsRoom = 24;
 constexpr int kCopyWidth = 24;
 
-// The eight digits of value < 10^8, one a byte (0..9), the first in the
-// lowest, split in a register: 4 | 4, then 2 | 2 in each half, then 1 | 1,
-// each step one multiplication by a reciprocal exact over its lanes
-// (10486 / 2^20 for hundreds below 10^4, 103 / 2^10 for tens below 100).
-constexpr std::uint64_t EightDigitValues(std::uint32_t value) {
-  const std::uint64_t fours = value / 10000 | std::uint64_t{value % 10000} << 32;
-  const std::uint64_t hundreds = ((fours * 10486) >> 20) & 0x0000007F0000007F;
-  const std::uint64_t twos = hundreds | ((fours - hundreds * 100) << 16);
-  const std::uint64_t tens = ((twos * 103) >> 10) & 0x000F000F000F000F;
-  return tens | ((twos - tens * 10) << 8);
+// Two digits of a value below 100, as the pair's characters in a word.
+std::uint64_t DigitPair(std::uint32_t value) {
+  std::uint16_t pair = 0;
+  std::memcpy(&pair, kDigitPairs + 2 * value, sizeof pair);
+  return pair;
 }
-static_assert(EightDigitValues(12345678) == 0x0807060504030201);
+
+// The eight digits of value < 10^8 as characters, the first in the lowest
+// byte: four pair lookups that do not wait on one another.
+std::uint64_t EightDigitCharacters(std::uint32_t value) {
+  const std::uint32_t high = value / 10000, low = value % 10000;
+  return DigitPair(high / 100) | DigitPair(high % 100) << 16 | DigitPair(low / 100) << 32 |
+         DigitPair(low % 100) << 48;
+}
+
+// The same for value < 10^4, in the lowest four bytes.
+std::uint64_t FourDigitCharacters(std::uint32_t value) {
+  return DigitPair(value / 100) | DigitPair(value % 100) << 16;
+}
 
 constexpr std::uint64_t kAsciiZeros = 0x3030303030303030;
 constexpr int kWordDigits = 8;
+constexpr std::uint32_t kTenToThe4 = 10000;
 
 // ShortFixedForm for at most eight digits, the text built in a register and
 // stored whole: digits stored and read back in pieces would wait on the
 // stores. Little-endian byte order: the first character in the lowest byte.
 void WordFixedForm(bool negative, std::uint32_t units, int d, FixedText& out) {
-  const std::uint64_t values = EightDigitValues(units);
-  const int written = values == 0 ? 0 : kWordDigits - std::countr_zero(values) / 8;
+  // Most of the programs' values need four digits; then half the lookups do.
+  const int digits = units < kTenToThe4 && d < 4 ? 4 : kWordDigits;  // room for d + 1
+  const std::uint64_t characters =
+      digits == 4 ? FourDigitCharacters(units) : EightDigitCharacters(units);
+  // No borrows: each byte in use is a digit, the others 0.
+  const std::uint64_t values = characters - (kAsciiZeros >> (8 * (kWordDigits - digits)));
+  const int written = values == 0 ? 0 : digits - std::countr_zero(values) / 8;
   const int length = written > d ? written : d + 1;  // 1..8
-  const std::uint64_t run = (values + kAsciiZeros) >> (8 * (kWordDigits - length));
+  const std::uint64_t run = characters >> (8 * (digits - length));
   char* text = out.chars.data();
   *text = '-';
   text += negative ? 1 : 0;
@@ -323,9 +336,10 @@ void WordFixedForm(bool negative, std::uint32_t units, int d, FixedText& out) {
 // FixedFormOfUnits without trailing zeros, by copies of one fixed width,
 // which need no call: the text has room past its end, and whatever lands
 // there is overwritten or left beyond the length.
+constexpr std::uint64_t kWordLimit = std::endian::native == std::endian::little ? 100000000 : 0;
+
 void ShortFixedForm(bool negative, std::uint64_t units, int d, FixedText& out) {
-  constexpr std::uint64_t kWordLimit = 100000000;  // 10^8
-  if (std::endian::native == std::endian::little && units < kWordLimit && d < kWordDigits) {
+  if (units < kWordLimit && d < kWordDigits) {
     WordFixedForm(negative, static_cast<std::uint32_t>(units), d, out);
     return;
   }
@@ -422,31 +436,22 @@ bool UnitsRoundedOnce(Ext80Bits bits, int d, std::uint64_t& units) {
 
 }  // namespace
 
-// The same text with the Ext80 scaling done exactly in integers, and for the
-// usual counts of decimals the rounding to them on the integer as well.
-FixedText FormatFixed(Ext80 value, std::int16_t decimals) {
-  FixedText text;
-  const Ext80Bits bits = value.Bits();
+namespace {
+
+// Every text but the usual ones: apart, so the usual path stays small.
+[[gnu::noinline]] void FormatFixedExactly(Ext80Bits bits, std::int16_t decimals, FixedText& text) {
   const bool negative = IsNegative(bits);
   if (!IsFinite(bits)) {
     NotFiniteForm(ClassOf(bits), negative, text);
-    return text;
+    return;
   }
   const bool zero = bits.significand == 0;
-  std::uint64_t units = 0;
-  if (decimals >= 0) {
-    const int d = decimals > kMaxDecimals ? kMaxDecimals : decimals;
-    if (zero || UnitsRoundedOnce(bits, d, units)) {
-      ShortFixedForm(negative, units, d, text);
-      return text;
-    }
-  }
   const LeadingInteger leading = zero ? LeadingInteger{0, 0, 0} : LeadingIntegerExactly(bits);
   if (decimals < 0 || leading.exactExponent >= kScientificFromExponent) {
     Digits digits;
     DigitsOf(leading, zero, digits);
     TextFromDigits(negative, digits, decimals, text);
-    return text;
+    return;
   }
   const int d = decimals > kMaxDecimals ? kMaxDecimals : decimals;
   const int keep = d + leading.exponent + 1;  // K digits of the 18
@@ -460,6 +465,29 @@ FixedText FormatFixed(Ext80 value, std::int16_t decimals) {
   } else {
     FixedFormOfUnits(negative, leading.digits, keep - kSignificantDigits, d, text);
   }
+}
+
+}  // namespace
+
+// The same text with the Ext80 scaling done exactly in integers, and for the
+// usual values and counts of decimals one rounding of the exact product.
+FixedText FormatFixed(Ext80 value, std::int16_t decimals) {
+  FixedText text;
+  const Ext80Bits bits = value.Bits();
+  std::uint64_t units = 0;  // zero has none
+  const Ext80Class kind = ClassOf(bits);
+  if (decimals >= 0 && decimals <= kMaxDecimals &&
+      (kind == Ext80Class::kZero ||
+       (kind == Ext80Class::kNormal && UnitsRoundedOnce(bits, decimals, units)))) {
+    const bool negative = IsNegative(bits);
+    if (units < kWordLimit && decimals < kWordDigits) {
+      WordFixedForm(negative, static_cast<std::uint32_t>(units), decimals, text);
+    } else {
+      ShortFixedForm(negative, units, decimals, text);
+    }
+    return text;
+  }
+  FormatFixedExactly(bits, decimals, text);
   return text;
 }
 
