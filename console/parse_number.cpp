@@ -29,18 +29,18 @@ int HexDigitValue(char c) {
 // A cursor over the text being parsed.
 class Scanner {
  public:
-  explicit Scanner(std::string_view text) : text_(text) {}
-  bool AtEnd() const { return position_ >= text_.size(); }
-  char Peek() const { return AtEnd() ? '\0' : text_[position_]; }
-  void Skip() { ++position_; }
-  std::size_t Left() const { return text_.size() - position_; }
+  explicit Scanner(std::string_view text) : next_(text.data()), end_(text.data() + text.size()) {}
+  bool AtEnd() const { return next_ == end_; }
+  char Peek() const { return AtEnd() ? '\0' : *next_; }
+  void Skip() { ++next_; }
+  std::size_t Left() const { return static_cast<std::size_t>(end_ - next_); }
 
   // The next eight characters' number if all of them are digits, taken.
   bool TakeEightDigits(std::uint32_t& value) {
     // The first character in the lowest byte: little-endian loads only.
     if (std::endian::native != std::endian::little || Left() < kChunk) return false;
     std::uint64_t chunk = 0;
-    std::memcpy(&chunk, text_.data() + position_, kChunk);
+    std::memcpy(&chunk, next_, kChunk);
     // Each byte 0x30..0x39: high nibble 3, and low nibble + 6 without a carry.
     constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0;
     constexpr std::uint64_t kLow = 0x0F0F0F0F0F0F0F0F;
@@ -55,14 +55,14 @@ class Scanner {
     x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFF;
     x = (x * 10000 + (x >> 32)) & 0xFFFFFFFF;
     value = static_cast<std::uint32_t>(x);
-    position_ += kChunk;
+    next_ += kChunk;
     return true;
   }
 
  private:
   static constexpr std::size_t kChunk = 8;
-  std::string_view text_;
-  std::size_t position_ = 0;
+  const char* next_;
+  const char* end_;
 };
 
 int DigitValue(char c, int base) {
