@@ -161,8 +161,9 @@ bool ScaledByIntegers(std::uint64_t integer, int scale, bool negative, Ext80Bits
     bits = MakeExt80Bits(negative, 0, 0);
     return true;
   }
-  const decimal::Binary scaled =
-      decimal::ScaleByPowerOfTen(decimal::BinaryOfInteger(integer), scale);
+  const decimal::Binary exact = decimal::BinaryOfInteger(integer);
+  // A whole number needs no scaling (a product by 10^0 would not round).
+  const decimal::Binary scaled = scale == 0 ? exact : decimal::ScaleByPowerOfTen(exact, scale);
   if (!decimal::IsNormalRange(scaled)) return false;
   bits = decimal::BitsOfBinary(scaled);
   if (negative) bits.signAndExponent |= kExt80SignBit;
