@@ -63,8 +63,9 @@ inline constexpr int kLargestFitPowerOfFive = 27;
 
 Ext80 ScaleByLargePowerOfTen(Ext80 value, int exponent);
 // Whether significand × 2^binaryExponent >= 10^decimalExponent, exactly, for
-// any exponents an Ext80 reaches; the second by exact naturals alone, slow,
-// for the rare case 128-bit bounds leave open and as the tests' reference.
+// -4951 <= decimalExponent <= 4951 (every power of ten next to an Ext80
+// value); the second by exact naturals alone, slow, for the rare case
+// 128-bit bounds leave open and as the tests' reference.
 bool AtLeastLargePowerOfTen(std::uint64_t significand, int binaryExponent, int decimalExponent);
 bool AtLeastPowerOfTenByNaturals(std::uint64_t significand, int binaryExponent,
                                  int decimalExponent);

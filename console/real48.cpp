@@ -4,6 +4,7 @@
 
 #include "arithmetic.h"
 #include "ext80_bits.h"
+#include "ext80_functions.h"
 #include "failure.h"
 
 namespace console {
@@ -19,6 +20,15 @@ Real48 PackReal48(bool negative, unsigned biasedExponent, std::uint64_t fraction
       static_cast<std::uint16_t>(biasedExponent | ((fraction & 0xFF) << 8)),
       static_cast<std::uint16_t>(fraction >> 8),
       static_cast<std::uint16_t>(((fraction >> 24) & 0x7FFF) | (negative ? 0x8000 : 0)));
+}
+
+// The functions are computed on the bit pattern, the same on either back end;
+// the conditions they meet join the working arithmetic's flags.
+Ext80 WithConditionsRaised(Ext80Bits (*function)(Ext80Bits, ArithmeticFlags&), Ext80 x) {
+  ArithmeticFlags flags = 0;
+  const Ext80 result = Ext80::FromBits(function(x.Bits(), flags));
+  arithmetic::RaiseFlags(flags);
+  return result;
 }
 
 }  // namespace
@@ -85,17 +95,15 @@ Ext80 AbsoluteValue(Ext80 x) {
   return arithmetic::Absolute(x);
 }
 Ext80 ArcTangent(Ext80 x) {
-  return Ext80::Native(x87::ArcTangent(x.NativeValue()));
+  return WithConditionsRaised(functions::ArcTangent, x);
 }
 Ext80 Cosine(Ext80 x) {
-  return Ext80::Native(x87::Cosine(x.NativeValue()));
+  return WithConditionsRaised(functions::Cosine, x);
 }
-
 // The x87 takes the logarithm of 0 as a division by zero; here, as for any
 // number that is not positive, it is an invalid operation.
 Ext80 NaturalLogarithm(Ext80 x) {
-  if (x <= 0) return Ext80::Native(x87::InvalidOperation());
-  return Ext80::Native(x87::NaturalLogarithm(x.NativeValue()));
+  return WithConditionsRaised(functions::NaturalLogarithm, x);
 }
 
 }  // namespace console

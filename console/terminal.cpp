@@ -30,6 +30,7 @@ struct TerminalState {
   bool open = false;
   ReadByteFunction scriptedRead = nullptr;
   WriteBytesFunction scriptedWrite = nullptr;
+  DiscardFunction scriptedDiscard = nullptr;
 };
 
 TerminalState state;
@@ -295,7 +296,11 @@ int ReadConsoleByte(int timeoutMs) {
 }
 
 void DiscardTypeAhead() {
-  if (state.scriptedRead == nullptr && IsTerminal()) tcflush(state.terminalFd, TCIFLUSH);
+  if (state.scriptedRead != nullptr) {
+    state.scriptedDiscard();
+    return;
+  }
+  if (IsTerminal()) tcflush(state.terminalFd, TCIFLUSH);
 }
 
 void WriteConsole(const char* bytes, std::size_t count) {
@@ -339,11 +344,12 @@ void ExitProcess(int code) {
 }
 
 void UseScriptedTerminal(ConsoleKind kind, WindowSize window, ReadByteFunction read,
-                         WriteBytesFunction write) {
+                         WriteBytesFunction write, DiscardFunction discard) {
   state.kind = kind;
   state.window = window;
   state.scriptedRead = read;
   state.scriptedWrite = write;
+  state.scriptedDiscard = discard;
 }
 
 }  // namespace console::platform

@@ -52,10 +52,12 @@ void ClearBreak();
 [[noreturn]] void ExitProcess(int code);
 
 // Test seam: a scripted terminal instead of the real one. OpenConsole and
-// CloseConsole then touch no device and no signal.
+// CloseConsole then touch no device and no signal; DiscardTypeAhead drops
+// the script's unread keys.
 using ReadByteFunction = int (*)(int timeoutMs);
 using WriteBytesFunction = void (*)(const char* bytes, std::size_t count);
+using DiscardFunction = void (*)();
 void UseScriptedTerminal(ConsoleKind kind, WindowSize window, ReadByteFunction read,
-                         WriteBytesFunction write);
+                         WriteBytesFunction write, DiscardFunction discard);
 
 }  // namespace console::platform

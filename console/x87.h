@@ -71,52 +71,6 @@ inline void RaiseFlags(std::uint16_t flags) {
   __asm__ volatile("fldenv %0" : : "m"(environment) : "memory");
 }
 
-// The three functions, as the x87 computes them.
-inline long double ArcTangent(long double x) {
-  long double result;
-  __asm__("fld1\n\tfpatan" : "=t"(result) : "0"(x) : "st(1)");
-  return result;
-}
-
-// fcos takes arguments below 2^63; a larger one is first reduced modulo 2π.
-inline long double Cosine(long double x) {
-  long double result;
-  __asm__(
-      "fcos\n\t"
-      "fnstsw %%ax\n\t"
-      "testw $0x400, %%ax\n\t"
-      "jz 2f\n\t"
-      "fldpi\n\t"
-      "fadd %%st(0), %%st(0)\n\t"
-      "fxch %%st(1)\n"
-      "1:\n\t"
-      "fprem1\n\t"
-      "fnstsw %%ax\n\t"
-      "testw $0x400, %%ax\n\t"
-      "jnz 1b\n\t"
-      "fstp %%st(1)\n\t"
-      "fcos\n"
-      "2:"
-      : "=t"(result)
-      : "0"(x)
-      : "ax", "cc", "st(1)");
-  return result;
-}
-
-// ln x = ln 2 × log2 x.
-inline long double NaturalLogarithm(long double x) {
-  long double result;
-  __asm__("fldln2\n\tfxch %%st(1)\n\tfyl2x" : "=t"(result) : "0"(x) : "st(1)");
-  return result;
-}
-
-// 0/0: the invalid operation, raised on purpose, and its NaN.
-inline long double InvalidOperation() {
-  long double result;
-  __asm__ volatile("fldz\n\tfdiv %%st(0), %%st(0)" : "=t"(result) : : "memory");
-  return result;
-}
-
 // Rounds to a 64-bit integer in the current rounding mode (nearest, ties to
 // even) with one instruction; a C++ cast would switch the rounding mode twice.
 inline std::int64_t RoundToInt64(long double x) {

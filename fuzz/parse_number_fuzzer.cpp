@@ -1,21 +1,20 @@
 // Any text into the number conversion: no crash, no hang, the fault flags
 // left alone, and a consistent outcome.
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "parse_number.h"
-#include "x87.h"
+#include "arithmetic.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const int faultsBefore = console::x87::RaisedFaults();
+  const int faultsBefore = console::arithmetic::RaisedFaults();
   const console::ParsedNumber parsed = console::ParseNumber(text);
-  if (console::x87::RaisedFaults() != faultsBefore) std::abort();
+  if (console::arithmetic::RaisedFaults() != faultsBefore) std::abort();
   if (parsed.charactersLeft > text.size()) std::abort();
-  if (parsed.ok && !std::isfinite(parsed.value)) std::abort();
+  if (parsed.ok && !console::IsFinite(parsed.value.Bits())) std::abort();
   if (!parsed.ok && parsed.value != 0) std::abort();
   // What a token must start with: an optional sign, then a digit or a point.
   if (parsed.ok) {

@@ -2,6 +2,7 @@
 // once with each kind of loop.
 #include <cstdint>
 
+#include "command_line.h"
 #include "console.h"
 #include "real48.h"
 
@@ -33,9 +34,17 @@ void WriteSum(const char* label) {
   CheckIo();
 }
 
+constexpr char kUsage[] =
+    "Clears the terminal, sums 1/x^2 over the points x = 12 + i*9/19, i = 1..20,\n"
+    "four times, once with each kind of loop, prints the parameters and the four\n"
+    "sums, and waits for one key.\n"
+    "\n"
+    "Any key ends the program; Ctrl+C ends it at once.\n";
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  HandleCommandLine(argc, argv, "loopsum", kUsage);
   ConsoleStart();
   ClearScreen();
 

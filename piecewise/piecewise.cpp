@@ -1,6 +1,7 @@
 // piecewise: reads a real x and prints f(x), a function of three cases.
 #include "piecewise.h"
 
+#include "command_line.h"
 #include "console.h"
 #include "input.h"
 
@@ -11,8 +12,7 @@ namespace piecewise {
 Real48 x;
 Real48 f;
 
-// The cases, in Ext80 with x loaded exactly; the comparisons are against the
-// exact constant 1.
+// The cases, in Ext80 with x loaded exactly, compared with the exact 1.
 void EvaluateF() {
   if (LoadReal48(x) < 1) {
     const Ext80 d = LoadReal48(x) - 1;
@@ -36,8 +36,9 @@ void EvaluateF() {
 }  // namespace piecewise
 
 #ifndef PIECEWISE_ROUTINES_ONLY
-int main() {
+int main(int argc, char** argv) {
   using namespace piecewise;
+  HandleCommandLine(argc, argv, "piecewise", kUsage);
   ConsoleStart();
   ClearScreen();
 
@@ -47,8 +48,7 @@ int main() {
   WriteText("x = ");
   CheckIo();
 
-  // One read statement, one place for the store's overflow and a malformed
-  // number: this line is the place users see (the build reads it from here).
+  // The read statement: this line is the place users see in its error lines.
   constexpr Place kReadStatement = PlaceOfLine(__LINE__);
   x = StoreReal48(ReadNumber(), kReadStatement);
   SkipRestOfLine();
@@ -64,4 +64,14 @@ int main() {
   WaitKey();
   EndProgram(0);
 }
+
+const char piecewise::kUsage[] =
+    "Clears the terminal, asks for a real x and prints f(x): arctan(1/(x - 1))\n"
+    "below 1, ln(8x^2 + x + 3) at 1, |cos((x - 3)^2/(x^2 + 10))| above 1.\n"
+    "Then it waits for one key.\n"
+    "\n"
+    "Keys at the prompt: Enter ends the line; Backspace or Ctrl+S rubs out one\n"
+    "character, Esc or Ctrl+A the whole line; Ctrl+D re-types one character of\n"
+    "the previous line, Ctrl+F the rest of it. Ctrl+C ends the program at once.\n";
+
 #endif

@@ -11,4 +11,7 @@ extern console::Real48 f;
 // f := the case of x: arctan(1/(x-1)), ln(8x^2+x+3) or |cos((x-3)^2/(x^2+10))|.
 void EvaluateF();
 
+// What --help prints: what the program does and its keys.
+extern const char kUsage[];
+
 }  // namespace piecewise

@@ -1,11 +1,16 @@
 // The bytes the console writes for each statement, on a scripted terminal.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "console.h"
+#include "ext80_mpfr.h"
 #include "scripted_terminal.h"
+#include "standard_output_alone.h"
+
+using model::operator""_ext80;
 
 namespace {
 
@@ -53,11 +58,11 @@ TEST_F(ConsoleOutput, WidthsPadOnTheLeftAndNeverCut) {
     void (*write)();
     const char* text;
   } cases[] = {
-      {[] { console::WriteFixed(0.4736842105L, 6, 3); }, " 0.474"},
+      {[] { console::WriteFixed(0.4736842105_ext80, 6, 3); }, " 0.474"},
       {[] { console::WriteFixed(12, 6, 3); }, "12.000"},
       {[] { console::WriteFixed(-12, 6, 3); }, "-12.000"},
       {[] { console::WriteFixed(0, 6, 3); }, " 0.000"},
-      {[] { console::WriteFixed(-0.0001L, 6, 3); }, "-0.000"},
+      {[] { console::WriteFixed(-0.0001_ext80, 6, 3); }, "-0.000"},
       {[] { console::WriteFixed(1, 0, 3); }, "1.000"},
       {[] { console::WriteInteger(3); }, "3"},
       {[] { console::WriteInteger(-3); }, "-3"},
@@ -129,20 +134,62 @@ TEST(ErrorLine, CodeInThreeDigitsAndPlaceInUpperCaseHexadecimal) {
             "Runtime error 005 at ABCD:EF01.\r\n");
 }
 
-TEST(ErrorLine, PlaceIsTheLineOfTheStatement) {
-  const console::Place place = console::PlaceOfLine(__LINE__);
-  EXPECT_EQ(place.offset, __LINE__ - 1);
-  EXPECT_EQ(place.segment, 0);
+// A pending input error ends the run at CheckIo, with its code: standard
+// output holds the error line alone, whatever the statement wrote on the
+// console, and the place is the one given or else the line of the call.
+struct FailingStatement {
+  console::Place place;
+  const char* written;  // on the console before the check
+  void (*checkIo)();
+};
+
+void RunFailingStatement(const FailingStatement& failing) {
+  scripted::SetKeys("");
+  scripted::StartConsole();
+  harness::ShowStandardOutputAlone();
+  console::WriteText(failing.written);
+  console::RaiseIoError(106);
+  failing.checkIo();
 }
 
 TEST(FailRun, WritesTheLineOnStandardOutputAndExitsWithTheCode) {
+  const FailingStatement statements[] = {
+      {{0x0000, 0x0042},
+       "",
+       [] {
+         console::CheckIo(console::Place{0x0000, 0x0042});
+       }},
+      {{0x1234, 0xABCD},
+       "x = ",
+       [] {
+         console::CheckIo(console::Place{0x1234, 0xABCD});
+       }},
+      {console::PlaceOfLine(__LINE__), "", [] { console::CheckIo(); }},
+      {console::PlaceOfLine(__LINE__), "x = ", [] { console::CheckIo(); }},
+  };
+  for (const FailingStatement& failing : statements) {
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "Runtime error 106 at %04X:%04X.\r\n",
+                  failing.place.segment, failing.place.offset);
+    SCOPED_TRACE(expected);
+    EXPECT_EXIT(RunFailingStatement(failing), testing::ExitedWithCode(106),
+                testing::Eq(std::string(expected)));
+  }
+}
+
+// Ctrl+Break requested while a statement writes: the run ends at that write,
+// after its text, with ^C and exit code 255.
+TEST(ConsoleBreak, RequestedBeforeAWriteEndsTheRunAfterItsText) {
   EXPECT_EXIT(
       {
+        scripted::SetKeys("");
         scripted::StartConsole();
-        console::RaiseIoError(106);
-        console::CheckIo(console::Place{0, 0x42});
+        scripted::TranscribeToStandardError();
+        console::platform::RequestBreak();
+        console::WriteText("abc");
+        console::EndLine();
       },
-      testing::ExitedWithCode(106), "");
+      testing::ExitedWithCode(255), testing::Eq("abc^C\r\n"));
 }
 
 class KeyWait : public testing::Test {
@@ -179,14 +226,16 @@ TEST_F(KeyWait, PendingTextIsShownBeforeTheWait) {
   EXPECT_EQ(scripted::TakeWrites(), Writes{"prompt"});
 }
 
-TEST(KeyWaitBreak, CtrlCEndsTheRunWithCaretCAndExitCode255) {
+TEST(KeyWaitBreak, CtrlCEndsTheRunWithCaretCAndExitCode255AndDiscardsTheKeysAfterIt) {
   EXPECT_EXIT(
       {
-        scripted::SetKeys("\x03");
+        scripted::SetKeys("\x03typed after");
         scripted::StartConsole();
+        scripted::TranscribeToStandardError();
+        console::WriteText("prompt");
         console::WaitKey();
       },
-      testing::ExitedWithCode(255), "");
+      testing::ExitedWithCode(255), testing::Eq("prompt<discarded \"typed after\">^C\r\n"));
 }
 
 }  // namespace

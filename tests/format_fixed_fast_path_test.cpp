@@ -15,7 +15,7 @@
 #include "decimal.h"
 #include "format_fixed.h"
 #include "format_fixed_general.h"
-#include "models/ext80_mpfr.h"
+#include "ext80_mpfr.h"
 #include "oracle_cases.h"
 
 namespace {

@@ -1,17 +1,22 @@
-// The fixed-point text against exact decimal arithmetic in MPFR and GMP.
+// The fixed-point text on values whose text is known, and the exactness of
+// the decimal exponent it starts from, against MPFR.
 #include "format_fixed.h"
 
-#include <gmp.h>
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
 #include <cmath>
-#include <random>
+#include <limits>
 #include <string>
 
+#include "arithmetic.h"
 #include "decimal.h"
-#include "oracle_cases.h"
+#include "ext80_mpfr.h"
+#include "real48.h"
 #include "x87.h"
+
+using model::operator""_ext80;
+using model::ScaleByPowerOfTwo;
 
 namespace {
 
@@ -22,72 +27,28 @@ std::string Fixed(Ext80 value, int decimals) {
   return std::string(FormatFixed(value, static_cast<std::int16_t>(decimals)).View());
 }
 
-// Exact rounding half away from zero to `decimals` places, sign from the sign
-// bit: the text a correct formatter must print for values below 10^36 whose
-// digits beyond the 18th cannot change the rounding.
-std::string ExactFixed(Ext80 value, int decimals) {
-  mpfr_t v;
-  mpfr_init2(v, 256);
-  mpfr_set_ld(v, value, MPFR_RNDN);
-  const bool negative = mpfr_signbit(v) != 0;
-  mpfr_abs(v, v, MPFR_RNDN);
-  mpfr_t scale;
-  mpfr_init2(scale, 256);
-  mpfr_ui_pow_ui(scale, 10, static_cast<unsigned long>(decimals), MPFR_RNDN);  // exact
-  mpfr_mul(v, v, scale, MPFR_RNDN);                                            // exact in 256 bits
-  mpfr_round(v, v);  // nearest, ties away from zero
-  mpz_t n;
-  mpz_init(n);
-  mpfr_get_z(n, v, MPFR_RNDN);
-  char* digits = mpz_get_str(nullptr, 10, n);
-  std::string text(digits);
-  free(digits);
-  mpz_clear(n);
-  mpfr_clears(v, scale, nullptr);
-  if (text.size() <= static_cast<size_t>(decimals)) {
-    text.insert(0, static_cast<size_t>(decimals) + 1 - text.size(), '0');
-  }
-  if (decimals > 0) text.insert(text.size() - static_cast<size_t>(decimals), ".");
-  return (negative ? "-" : "") + text;
-}
-
-// Whether the exact value lies within 10^(E - 17) of a rounding midpoint at
-// `decimals` places, where the 18-digit intermediate may decide otherwise.
-bool NearMidpoint(Ext80 value, int decimals) {
-  mpfr_t v, scaled, midpointDistance;
-  mpfr_inits2(256, v, scaled, midpointDistance, nullptr);
-  mpfr_set_ld(v, std::fabs(value), MPFR_RNDN);
-  mpfr_mul_ui(scaled, v, 1, MPFR_RNDN);
-  for (int i = 0; i < decimals; ++i) mpfr_mul_ui(scaled, scaled, 10, MPFR_RNDN);
-  mpfr_frac(midpointDistance, scaled, MPFR_RNDN);
-  mpfr_sub_d(midpointDistance, midpointDistance, 0.5, MPFR_RNDN);
-  mpfr_abs(midpointDistance, midpointDistance, MPFR_RNDN);
-  // Relative to the value: 18 significant digits leave 1e-17 of it.
-  mpfr_div(midpointDistance, midpointDistance, scaled, MPFR_RNDN);
-  const bool near = mpfr_cmp_d(midpointDistance, 1e-16) < 0;
-  mpfr_clears(v, scaled, midpointDistance, nullptr);
-  return near;
-}
-
-// The exact model speaks for texts of at most 18 significant digits, and for
-// 18 of them only away from midpoints, which the 18-digit step rounds to even.
-bool ExactModelApplies(Ext80 value, int decimals) {
-  const Ext80 scaled = std::fabs(value) * std::pow(10.0L, decimals);
-  if (scaled >= 1e18L) return false;
-  return scaled < 1e17L || !NearMidpoint(value, decimals);
-}
-
-TEST(FormatFixed, ListedValuesWithThreeDecimals) {
+// Half away from zero on the decimal digits, the sign that of the value.
+TEST(FormatFixed, ThreeDecimalsRoundHalfAwayFromZeroWithTheSignOfTheValue) {
   const struct {
     Ext80 value;
     const char* text;
   } cases[] = {
-      {0.4736842105L, "0.474"}, {12, "12.000"},      {-12, "-12.000"},
-      {9.9996L, "10.000"},      {0, "0.000"},        {-1, "-1.000"},
-      {-0.0001L, "-0.000"},     {0.3125L, "0.313"},  {-0.3125L, "-0.313"},
-      {0.0006L, "0.001"},       {0.0004L, "0.000"},  {0.9996L, "1.000"},
-      {0.0005L, "0.001"},       {0.00049L, "0.000"}, {0.00005L, "0.000"},
-      {999.9995L, "1000.000"},
+      {0.4736842105_ext80, "0.474"},
+      {12, "12.000"},
+      {-12, "-12.000"},
+      {9.9996_ext80, "10.000"},
+      {0, "0.000"},
+      {-1, "-1.000"},
+      {-0.0001_ext80, "-0.000"},
+      {0.3125_ext80, "0.313"},
+      {-0.3125_ext80, "-0.313"},
+      {0.0006_ext80, "0.001"},
+      {0.0004_ext80, "0.000"},
+      {0.9996_ext80, "1.000"},
+      {0.0005_ext80, "0.001"},
+      {0.00049_ext80, "0.000"},
+      {0.00005_ext80, "0.000"},
+      {999.9995_ext80, "1000.000"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Fixed(c.value, 3), c.text) << static_cast<double>(c.value);
@@ -95,14 +56,51 @@ TEST(FormatFixed, ListedValuesWithThreeDecimals) {
 }
 
 TEST(FormatFixed, DecimalCountsAtTheLimits) {
-  EXPECT_EQ(Fixed(2.5L, 0), "3");
-  EXPECT_EQ(Fixed(-2.5L, 0), "-3");
-  EXPECT_EQ(Fixed(0.4L, 0), "0");
-  EXPECT_EQ(Fixed(0.5L, 0), "1");
-  EXPECT_EQ(Fixed(0.25L, 30), "0.250000000000000000");  // at most 18 decimals
-  EXPECT_EQ(Fixed(1.0L / 3, 18), "0.333333333333333333");
-  EXPECT_EQ(Fixed(123456789012345678.0L, 2), "123456789012345678.00");
-  EXPECT_EQ(Fixed(1234567890123456789.0L, 1), "1234567890123456790.0");  // 18 digits, then zeros
+  EXPECT_EQ(Fixed(2.5_ext80, 0), "3");
+  EXPECT_EQ(Fixed(-2.5_ext80, 0), "-3");
+  EXPECT_EQ(Fixed(0.4_ext80, 0), "0");
+  EXPECT_EQ(Fixed(0.5_ext80, 0), "1");
+  EXPECT_EQ(Fixed(0.25_ext80, 30), "0.250000000000000000");  // at most 18 decimals
+  EXPECT_EQ(Fixed(1.0_ext80 / 3, 18), "0.333333333333333333");
+  EXPECT_EQ(Fixed(123456789012345678.0_ext80, 2), "123456789012345678.00");
+  EXPECT_EQ(Fixed(1234567890123456789.0_ext80, 1),
+            "1234567890123456790.0");  // 18 digits, then zeros
+}
+
+// The 18 significant digits are rounded ties to even first, and only then
+// to the decimals, half away from zero: where the value lies just beside a
+// tie of either rounding, the text differs from rounding it once.
+TEST(FormatFixed, RoundsTwiceFirstTo18DigitsThenToTheDecimals) {
+  const struct {
+    Ext80 value;
+    int decimals;
+    const char* text;
+  } cases[] = {
+      // 123456789012345678.5 × 10 ties to even at 18 digits: 8, not 9.
+      {1234567890123456785.0_ext80, 0, "1234567890123456780"},
+      {1234567890123456775.0_ext80, 0, "1234567890123456780"},
+      // Just below 0.3125, 18 digits give 0.312500000000000000: then away from zero.
+      {0.3125_ext80 - ScaleByPowerOfTwo(1, -65), 3, "0.313"},
+      {-(0.3125_ext80 - ScaleByPowerOfTwo(1, -65)), 3, "-0.313"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Fixed(c.value, c.decimals), c.text) << static_cast<double>(c.value);
+  }
+}
+
+// The conversion raises no fault of its own, even at both ends of the range,
+// and one raised before it is still there after it.
+TEST(FormatFixed, LeavesTheFaultFlagsAsTheyWere) {
+  console::StartArithmetic();
+  console::FormatFixed(Ext80::FromBits(model::kSmallestSubnormalBits), 18);
+  console::FormatFixed(model::kLargestExt80, 3);
+  console::FormatFixed(model::kLargestExt80, -1);
+  EXPECT_EQ(console::arithmetic::RaisedFaults(), 0);
+  const Ext80 zero = model::Opaque(0);
+  model::Opaque(1 / zero);
+  console::FormatFixed(model::kLargestExt80, 3);
+  EXPECT_EQ(console::arithmetic::RaisedFaults(), console::kFlagZeroDivide);
+  console::StartArithmetic();
 }
 
 // The Ext80 values on either side of 10^36, which is not one of them.
@@ -110,7 +108,7 @@ Ext80 TenToThe36(mpfr_rnd_t direction) {
   mpfr_t power;
   mpfr_init2(power, 200);
   mpfr_set_str(power, "1e36", 10, MPFR_RNDN);  // exact in 200 bits
-  const Ext80 value = mpfr_get_ld(power, direction);
+  const Ext80 value = model::Ext80FromMpfr(power, direction);
   mpfr_clear(power);
   return value;
 }
@@ -120,10 +118,10 @@ TEST(FormatFixed, ScientificFormFromTenToTheThirtySix) {
   EXPECT_EQ(Fixed(-TenToThe36(MPFR_RNDU), 0), "-1.00000000000000000E+0036");
   // Just below, the 18 digits round up to 10^18 but the form stays fixed.
   EXPECT_EQ(Fixed(TenToThe36(MPFR_RNDD), 3), "1000000000000000000000000000000000000.000");
-  EXPECT_EQ(Fixed(-std::ldexp(1.0L, 127), 3), "-1.70141183460469232E+0038");
+  EXPECT_EQ(Fixed(-ScaleByPowerOfTwo(1, 127), 3), "-1.70141183460469232E+0038");
   // The largest value: 1.18973149535723176502e4932 is a near-midpoint at 18
   // digits, so only the first 17 are sure.
-  const std::string largest = Fixed(std::numeric_limits<Ext80>::max(), 3);
+  const std::string largest = Fixed(model::kLargestExt80, 3);
   EXPECT_EQ(largest.substr(0, 19), " 1.1897314953572317");
   EXPECT_EQ(largest.substr(20), "E+4932");
 }
@@ -136,26 +134,37 @@ TEST(FormatFixed, NegativeDecimalsRoundToTensAndHundreds) {
     int decimals;
     const char* text;
   } cases[] = {
-      {1234.5L, -2, "1200"}, {1250, -2, "1300"},  {-1250, -2, "-1300"}, {95, -1, "100"},
-      {0.6L, -1, "0"},       {0.00125L, -1, "0"}, {0, -1, "0"},         {-0.0L, -3, "-0"},
-      {4, -1, "0"},          {5, -1, "10"},
+      {1234.5_ext80, -2, "1200"},
+      {1250, -2, "1300"},
+      {-1250, -2, "-1300"},
+      {95, -1, "100"},
+      {0.6_ext80, -1, "0"},
+      {0.00125_ext80, -1, "0"},
+      {0, -1, "0"},
+      {-0.0_ext80, -3, "-0"},
+      {4, -1, "0"},
+      {5, -1, "10"},
+      // All digits rounded away, the integer part still has its places.
+      {43.6_ext80, -2, "00"},
+      {-43.6_ext80, -3, "-00"},
+      {499.9_ext80, -3, "000"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Fixed(c.value, c.decimals), c.text)
         << static_cast<double>(c.value) << " " << c.decimals;
   }
-  EXPECT_EQ(Fixed(1e40L, -1), "1" + std::string(40, '0'));
-  const std::string largest = Fixed(std::numeric_limits<Ext80>::max(), -1);
+  EXPECT_EQ(Fixed(1e40_ext80, -1), "1" + std::string(40, '0'));
+  const std::string largest = Fixed(model::kLargestExt80, -1);
   EXPECT_EQ(largest.size(), 4933u);
   EXPECT_EQ(largest.substr(0, 17), "11897314953572317");
 }
 
 TEST(FormatFixed, ValuesTooLargeOrTooStrangeForAProgramStillGetAText) {
-  EXPECT_EQ(Fixed(std::numeric_limits<Ext80>::infinity(), 3), "INF");
-  EXPECT_EQ(Fixed(-std::numeric_limits<Ext80>::infinity(), 3), "-INF");
-  EXPECT_EQ(Fixed(std::numeric_limits<Ext80>::quiet_NaN(), 3), "NAN");
-  EXPECT_EQ(Fixed(std::numeric_limits<Ext80>::denorm_min(), 3), "0.000");
-  EXPECT_EQ(Fixed(-std::numeric_limits<Ext80>::denorm_min(), 3), "-0.000");
+  EXPECT_EQ(Fixed(Ext80::FromBits(model::kInfinityBits), 3), "INF");
+  EXPECT_EQ(Fixed(-Ext80::FromBits(model::kInfinityBits), 3), "-INF");
+  EXPECT_EQ(Fixed(Ext80::FromBits(model::kQuietNaNBits), 3), "NAN");
+  EXPECT_EQ(Fixed(Ext80::FromBits(model::kSmallestSubnormalBits), 3), "0.000");
+  EXPECT_EQ(Fixed(-Ext80::FromBits(model::kSmallestSubnormalBits), 3), "-0.000");
 }
 
 // E must satisfy 10^E <= |x| < 10^(E+1) exactly, right next to every power of
@@ -166,56 +175,16 @@ TEST(DecimalExponent, IsExactNextToEveryPowerOfTen) {
   for (int k = -4950; k <= 4931; ++k) {
     mpfr_set_ui(power, 10, MPFR_RNDN);
     mpfr_pow_si(power, power, k, MPFR_RNDN);  // near-exact in 20000 bits
-    const Ext80 nearest = mpfr_get_ld(power, MPFR_RNDN);
-    for (const Ext80 candidate :
-         {nearest, std::nextafter(nearest, 0.0L),
-          std::nextafter(nearest, std::numeric_limits<Ext80>::infinity())}) {
-      if (candidate == 0 || !std::isfinite(candidate)) continue;
-      mpfr_set_ld(x, candidate, MPFR_RNDN);
+    const Ext80 nearest = model::Ext80FromMpfr(power);
+    for (const Ext80 candidate : {nearest, model::NextDown(nearest), model::NextUp(nearest)}) {
+      if (candidate == 0 || !console::IsFinite(candidate.Bits())) continue;
+      model::SetMpfr(x, candidate);
       // For k < 0 the power is not a binary fraction, so x never equals it.
       const int expected = mpfr_cmp(x, power) >= 0 ? k : k - 1;
-      ASSERT_EQ(console::DecimalExponent(console::x87::BitsOf(candidate)), expected) << "10^" << k;
+      ASSERT_EQ(console::DecimalExponent(candidate.Bits()), expected) << "10^" << k;
     }
   }
   mpfr_clears(power, x, nullptr);
-}
-
-TEST(FormatFixed, NextToPowersOfTenMatchesExactRounding) {
-  for (int k = -20; k <= 20; ++k) {
-    const Ext80 power = console::ScaleByPowerOfTen(1.0L, k);
-    for (const Ext80 value : {std::nextafter(power, 0.0L), power, std::nextafter(power, 10.0L)}) {
-      for (const int decimals : {0, 3, 10}) {
-        if (!ExactModelApplies(value, decimals)) continue;
-        EXPECT_EQ(Fixed(value, decimals), ExactFixed(value, decimals))
-            << "10^" << k << " decimals " << decimals;
-      }
-    }
-  }
-}
-
-// 40-bit values, as the programs print them, over the programs' range and wider.
-TEST(FormatFixedOracle, MatchesExactRoundingOnRandomStoredValues) {
-  std::mt19937_64 random(1222);
-  const long cases = oracle::Cases(200000);
-  long skipped = 0;
-  for (long i = 0; i < cases; ++i) {
-    const int decimals = std::array{0, 1, 3, 3, 3, 6}[random() % 6];
-    const std::uint64_t significand = (1ull << 39) | (random() & ((1ull << 39) - 1));
-    const int exponent = static_cast<int>(random() % 70) - 30;
-    Ext80 value = std::ldexp(static_cast<Ext80>(significand), exponent - 39);
-    if (random() % 4 == 0) {
-      // An exact midpoint at this many decimals: an odd multiple of 2^-(d+1).
-      value = std::ldexp(static_cast<Ext80>(random() % (1ull << 36) | 1), -(decimals + 1));
-    }
-    if (random() & 1) value = -value;
-    if (!ExactModelApplies(value, decimals)) {
-      ++skipped;
-      continue;
-    }
-    ASSERT_EQ(Fixed(value, decimals), ExactFixed(value, decimals))
-        << std::hexfloat << static_cast<double>(value) << " decimals " << decimals;
-  }
-  EXPECT_LT(skipped, cases / 10);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Number reading and the line editor, on a scripted terminal; values are
-// checked against the compiler's correctly rounded decimal literals.
+// The read statements and the line editor, on a scripted terminal; values
+// are checked against the compiler's correctly rounded decimal literals.
 #include "input.h"
 
 #include <gtest/gtest.h>
@@ -9,103 +9,21 @@
 #include <vector>
 
 #include "console.h"
-#include "parse_number.h"
+#include "ext80_mpfr.h"
 #include "real48.h"
 #include "scripted_terminal.h"
-#include "x87.h"
+
+using model::operator""_ext80;
 
 namespace {
 
 using console::Ext80;
-using console::ParseNumber;
 using console::RoundToReal48;
 
 std::string Joined(const std::vector<std::string>& writes) {
   std::string text;
   for (const std::string& w : writes) text += w;
   return text;
-}
-
-struct ParseCase {
-  const char* text;
-  bool ok;
-  Ext80 value;
-  std::size_t left;
-};
-
-TEST(ParseNumber, Syntax) {
-  const ParseCase cases[] = {
-      {"2", true, 2, 0},
-      {"1.", true, 1, 0},
-      {".5", true, 0.5L, 0},
-      {"-.5", true, -0.5L, 0},
-      {".", true, 0, 0},
-      {"+7", true, 7, 0},
-      {" 7", true, 7, 0},
-      {"2e-1", true, 0.2L, 0},
-      {"1E+3", true, 1000, 0},
-      {"1E$A", true, 1e10L, 0},
-      {"1e$a", true, 1e10L, 0},
-      {"1E-$A", true, 1e-10L, 0},
-      {"1E-39", true, 1e-39L, 0},
-      {"1E39", true, 1e39L, 0},
-      {"0.000001E6", true, 1, 0},
-      {".E5", true, 0, 0},
-      {"1E4932", true, 1e4932L, 0},
-      {"1E-4998", true, 0, 0},
-      {"12abc", true, 12, 3},
-      {"1,5", true, 1, 2},
-      {"1E5x", true, 1e5L, 1},
-      {"1E$1Fg", true, 1e31L, 1},
-      {"", false, 0, 0},
-      {"+", false, 0, 0},
-      {"-", false, 0, 0},
-      {"abc", false, 0, 0},
-      {"E5", false, 0, 0},
-      {"1E", false, 0, 0},
-      {"1E+", false, 0, 0},
-      {"1E$", false, 0, 0},
-      {"1E$G", false, 0, 0},
-      {"1E5000", false, 0, 0},
-      {"1E4999", false, 0, 0},
-      {"1E-4999", false, 0, 0},
-      {"1E$1387", false, 0, 0},  // 4999
-      {"1E4998", false, 0, 0},   // too large for Ext80
-      {"1E4933", false, 0, 0},
-      {"1E99999999999999999999999999", false, 0, 0},
-  };
-  for (const ParseCase& c : cases) {
-    SCOPED_TRACE(c.text);
-    const console::ParsedNumber parsed = ParseNumber(c.text);
-    EXPECT_EQ(parsed.ok, c.ok);
-    if (!c.ok) continue;
-    EXPECT_EQ(parsed.charactersLeft, c.left);
-    if (std::fabs(c.value) < 1e38L) {
-      EXPECT_EQ(RoundToReal48(parsed.value).value, RoundToReal48(c.value).value);
-    } else {
-      EXPECT_EQ(parsed.value, c.value);
-    }
-  }
-}
-
-TEST(ParseNumber, LeavesTheFaultFlagsAsTheyWere) {
-  console::StartArithmetic();
-  EXPECT_FALSE(ParseNumber("1E4940").ok);
-  EXPECT_EQ(console::x87::RaisedFaults(), 0);
-  volatile Ext80 zero = 0;
-  volatile Ext80 raised = 1 / zero;
-  (void)raised;
-  EXPECT_TRUE(ParseNumber("5").ok);
-  EXPECT_EQ(console::x87::RaisedFaults(), console::x87::kZeroDivide);
-  console::StartArithmetic();
-}
-
-TEST(ParseNumber, SixtyFourDigitsAccumulateInWorkingPrecision) {
-  const std::string digits = "1234567890123456789012345678901234567890123456789012345678901234";
-  const console::ParsedNumber parsed = ParseNumber(digits);
-  ASSERT_TRUE(parsed.ok);
-  EXPECT_NEAR(static_cast<double>(parsed.value / 1.234567890123456789e63L), 1.0, 1e-15);
-  EXPECT_TRUE(RoundToReal48(parsed.value).overflow);
 }
 
 class Reading : public testing::Test {
@@ -124,15 +42,23 @@ struct ReadCase {
 
 TEST_F(Reading, TypedLines) {
   const ReadCase cases[] = {
-      {"  2\r", 2, false},        {"7 and further words\r", 7, false},
+      {"  2\r", 2, false},
+      {"7 and further words\r", 7, false},
       {"\r\r2\r", 2, false},  // empty lines do not end the read
-      {"1.\r", 1, false},         {".5\r", 0.5L, false},
-      {"-.5\r", -0.5L, false},    {".\r", 0, false},
-      {"+\r", 0, true},           {"2e-1\r", 0.2L, false},
-      {"1E$A\r", 1e10L, false},   {"1E\r", 0, true},
-      {"1E5000\r", 0, true},      {"1,5\r", 0, true},
-      {"abc\r", 0, true},         {"12abc\r", 0, true},
-      {"1E-39\r", 1e-39L, false}, {"\t3\r", 3, false},
+      {"1.\r", 1, false},
+      {".5\r", 0.5_ext80, false},
+      {"-.5\r", -0.5_ext80, false},
+      {".\r", 0, false},
+      {"+\r", 0, true},
+      {"2e-1\r", 0.2_ext80, false},
+      {"1E$A\r", 1e10_ext80, false},
+      {"1E\r", 0, true},
+      {"1E5000\r", 0, true},
+      {"1,5\r", 0, true},
+      {"abc\r", 0, true},
+      {"12abc\r", 0, true},
+      {"1E-39\r", 1e-39_ext80, false},
+      {"\t3\r", 3, false},
   };
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.typed)));
@@ -156,7 +82,7 @@ TEST_F(Reading, SeventyDigitsGiveATokenOfSixtyFourAndTheRestIsSkipped) {
   Start(std::string(70, '9') + "\r");
   const Ext80 value = console::ReadNumber();
   EXPECT_EQ(console::PendingIoError(), 0);
-  EXPECT_NEAR(static_cast<double>(value / 1e64L), 1.0, 1e-15);
+  EXPECT_NEAR(static_cast<double>(value / 1e64_ext80), 1.0, 1e-15);
   console::SkipRestOfLine();
   EXPECT_EQ(console::BufferedInput().size(), 72u);
 }
@@ -300,14 +226,17 @@ TEST(LineEditor, FloodIsTakenKeyByKeyAndKeepsTheFirst126) {
   EXPECT_LE(scripted::TakeWrites().size(), 127u);
 }
 
-TEST(LineEditor, CtrlCEndsTheRunWithExitCode255) {
+TEST(LineEditor, CtrlCEndsTheRunWithCaretCAfterTheEchoAndDiscardsTheKeysAfterIt) {
   EXPECT_EXIT(
       {
-        scripted::SetKeys("12\x03");
+        scripted::SetKeys(
+            "12\x03"
+            "34\r");
         scripted::StartConsole();
+        scripted::TranscribeToStandardError();
         console::ReadLine();
       },
-      testing::ExitedWithCode(255), "");
+      testing::ExitedWithCode(255), testing::Eq("12<discarded \"34\r\">^C\r\n"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // loopsum as a user sees it: in a real pseudo-terminal, rendered by libvterm.
+// How a run ends (Ctrl+C, signals, the terminal closing) is tested for every
+// program alike in run_endings_end_to_end_test.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <string>
 #include <vector>
@@ -56,30 +57,6 @@ TEST(LoopsumEndToEnd, ShowsTheTwelveLinesAndEndsWithExitCodeZeroAfterAKey) {
   EXPECT_EQ(run.session.UnreadInput(), "");
 }
 
-TEST(LoopsumEndToEnd, CtrlCAtTheFinalWaitShowsCaretCAndExits255) {
-  WaitingLoopsum run;
-  run.session.Type("\x03typed after");  // what follows Ctrl+C is thrown away
-  const harness::ExitStatus status = run.session.WaitForExit();
-  EXPECT_TRUE(status.exited);
-  EXPECT_EQ(status.code, 255);
-  std::vector<std::string> expected = kTwelveLines;
-  expected.push_back("^C");
-  EXPECT_EQ(run.session.Screen(), ExpectedScreen(expected, 25));
-  EXPECT_EQ(run.session.Cursor(), std::make_pair(13, 0));
-  ExpectSettingsRestored(run.session);
-  EXPECT_EQ(run.session.UnreadInput(), "");
-}
-
-TEST(LoopsumEndToEnd, InterruptSignalFromOutsideActsAsCtrlBreak) {
-  WaitingLoopsum run;
-  run.session.SendSignal(SIGINT);
-  const harness::ExitStatus status = run.session.WaitForExit();
-  EXPECT_TRUE(status.exited);
-  EXPECT_EQ(status.code, 255);
-  EXPECT_EQ(run.session.Screen()[12], "^C");
-  ExpectSettingsRestored(run.session);
-}
-
 TEST(LoopsumEndToEnd, KeysThatSendSequencesEndTheWaitWholeAndLeaveNothingForTheShell) {
   // Ctrl+S, Ctrl+Q, Ctrl+Z and Ctrl+Backslash are keys too: no flow control, no signals.
   for (const char* key : {"\x13", "\x11", "\x1a", "\x1c", "\x1b[A", "\x1bOB", "\x1b[1;5D",
@@ -94,36 +71,6 @@ TEST(LoopsumEndToEnd, KeysThatSendSequencesEndTheWaitWholeAndLeaveNothingForTheS
     EXPECT_EQ(run.session.Screen(), ExpectedScreen(kTwelveLines, 25));
     ExpectSettingsRestored(run.session);
   }
-}
-
-TEST(LoopsumEndToEnd, LoneEscapeIsAKey) {
-  WaitingLoopsum run;
-  run.session.Type("\x1b");
-  const harness::ExitStatus status = run.session.WaitForExit();
-  EXPECT_TRUE(status.exited);
-  EXPECT_EQ(status.code, 0);
-  ExpectSettingsRestored(run.session);
-}
-
-TEST(LoopsumEndToEnd, EndingSignalsRestoreTheTerminalAndEndTheProcessAsTheSignalWould) {
-  for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
-    SCOPED_TRACE(strsignal(signal));
-    WaitingLoopsum run;
-    run.session.SendSignal(signal);
-    const harness::ExitStatus status = run.session.WaitForExit();
-    EXPECT_FALSE(status.exited);
-    EXPECT_FALSE(status.timedOut);
-    EXPECT_EQ(status.signal, signal);
-    ExpectSettingsRestored(run.session);
-  }
-}
-
-TEST(LoopsumEndToEnd, TerminalClosingUnderTheProgramEndsIt) {
-  WaitingLoopsum run;
-  run.session.HangUp();
-  const harness::ExitStatus status = run.session.WaitForExit();
-  EXPECT_FALSE(status.timedOut);
-  EXPECT_EQ(status.signal, SIGHUP);
 }
 
 TEST(LoopsumEndToEnd, KeyTypedBeforeStartSatisfiesTheWait) {

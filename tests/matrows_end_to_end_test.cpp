@@ -1,6 +1,6 @@
 // matrows as a user sees it: under the real clock, and with its wall clock
 // frozen from outside the program.
-#include <gmp.h>
+#include <gmpxx.h>
 #include <gtest/gtest.h>
 #include <time.h>
 
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fixed_text_model.h"
 #include "settings_expectation.h"
 #include "terminal_session.h"
 
@@ -36,76 +37,45 @@ SessionOptions FrozenAt(TimeOfDay t) {
   return options;
 }
 
-// Exact decimal text, three decimals, half away from zero, six wide.
-std::string Fixed3(const mpq_t value) {
-  mpq_t magnitude, scaled;
-  mpq_inits(magnitude, scaled, nullptr);
-  mpq_abs(magnitude, value);
-  mpq_set_ui(scaled, 1000, 1);
-  mpq_mul(scaled, scaled, magnitude);
-  mpq_t half;
-  mpq_init(half);
-  mpq_set_ui(half, 1, 2);
-  mpq_add(scaled, scaled, half);
-  mpz_t thousandths;
-  mpz_init(thousandths);
-  mpz_fdiv_q(thousandths, mpq_numref(scaled), mpq_denref(scaled));
-  const unsigned long n = mpz_get_ui(thousandths);
-  char text[32];
-  std::snprintf(text, sizeof text, "%s%lu.%03lu", mpq_sgn(value) < 0 ? "-" : "", n / 1000,
-                n % 1000);
-  mpz_clear(thousandths);
-  mpq_clears(magnitude, scaled, half, nullptr);
-  std::string padded(text);
-  if (padded.size() < 6) padded.insert(0, 6 - padded.size(), ' ');
-  return padded;
+// A real as WriteFixed(value, 6, 3) shows it, from its exact value.
+std::string Fixed3(const mpq_class& value) {
+  std::string text = model::FixedText(abs(value), sgn(value) < 0, 3);
+  if (text.size() < 6) text.insert(0, 6 - text.size(), ' ');
+  return text;
 }
 
-// The fourteen lines, computed from the time of day with exact rationals.
+// The fourteen lines, computed from the time of day with exact rationals:
+// each draw is (seed XOR 2^31) / 2^32 × 10 − 5, exactly.
 std::vector<std::string> ExpectedLines(TimeOfDay t) {
   std::uint32_t seed = t.second << 24 | t.hundredths << 16 | t.hour << 8 | t.minute;
-  mpq_t m[4][2], v[4];
+  const mpq_class twoTo32(mpz_class(1) << 32);
+  mpq_class m[4][2], v[4];
   for (auto& row : m) {
     for (auto& element : row) {
       seed = seed * 134775813u + 1;
-      // (seed XOR 2^31) / 2^32 × 10 − 5
-      mpq_init(element);
-      mpq_set_ui(element, seed ^ 0x80000000u, 1);
-      mpq_t scale;
-      mpq_init(scale);
-      mpq_set_str(scale, "10/4294967296", 10);
-      mpq_canonicalize(scale);
-      mpq_mul(element, element, scale);
-      mpq_set_si(scale, 5, 1);
-      mpq_sub(element, element, scale);
-      mpq_clear(scale);
+      element = mpq_class(seed ^ 0x80000000u) / twoTo32 * 10 - 5;
     }
   }
   std::vector<std::string> lines = {"ishodnyi massiv m:"};
-  for (auto& row : m) lines.push_back(Fixed3(row[0]) + "  " + Fixed3(row[1]));
+  for (const auto& row : m) lines.push_back(Fixed3(row[0]) + "  " + Fixed3(row[1]));
   lines.push_back("massiv summ elementov po strokam (v):");
   std::string vectorLine;
   for (int i = 0; i < 4; ++i) {
-    mpq_init(v[i]);
-    mpq_add(v[i], m[i][0], m[i][1]);
+    v[i] = m[i][0] + m[i][1];
     vectorLine += Fixed3(v[i]) + "  ";
   }
   lines.push_back(vectorLine.substr(0, vectorLine.size() - 2));
   lines.push_back("itogovyi massiv m:");
-  for (int i = 0; i < 4; ++i) {
-    const int sign = mpq_sgn(v[i]);
+  for (const auto& sum : v) {
+    const int sign = sgn(sum);
     lines.push_back(sign > 0 ? " 1.000   1.000" : sign == 0 ? " 0.000   0.000" : "-1.000  -1.000");
   }
   int idx = 0;
   for (int i = 1; i < 4; ++i) {
-    if (mpq_cmp(v[i], v[idx]) < 0) idx = i;
+    if (v[i] < v[idx]) idx = i;
   }
   lines.push_back("minimum v: " + Fixed3(v[idx]));
   lines.push_back("index min: " + std::to_string(idx + 1));
-  for (auto& row : m) {
-    for (auto& element : row) mpq_clear(element);
-  }
-  for (auto& sum : v) mpq_clear(sum);
   return lines;
 }
 
@@ -114,10 +84,12 @@ std::vector<std::string> Screen(std::vector<std::string> lines) {
   return lines;
 }
 
-TEST(MatrowsEndToEnd, AtMidnightShowsTheFourteenListedLines) {
+// At midnight the seed is 0: the lines written out here and those of the
+// exact model must agree, and the screen must show them.
+TEST(MatrowsEndToEnd, AtMidnightShowsTheMatrixOfSeedZeroAndEndsAtAKey) {
   TerminalSession session(MATROWS_PATH, FrozenAt({0, 0, 0, 0}));
   ASSERT_TRUE(session.WaitForRow(13, "index min: 3")) << session.Diagnosis();
-  const std::vector<std::string> listed = {
+  const std::vector<std::string> seedZero = {
       "ishodnyi massiv m:",
       " 0.000   0.314",
       "-1.390   2.026",
@@ -133,8 +105,8 @@ TEST(MatrowsEndToEnd, AtMidnightShowsTheFourteenListedLines) {
       "minimum v: -0.554",
       "index min: 3",
   };
-  EXPECT_EQ(session.Screen(), Screen(listed));
-  EXPECT_EQ(listed, ExpectedLines({0, 0, 0, 0})) << "the exact model agrees with the listing";
+  EXPECT_EQ(seedZero, ExpectedLines({0, 0, 0, 0})) << "the exact model gives other lines";
+  EXPECT_EQ(session.Screen(), Screen(seedZero));
   EXPECT_EQ(session.Cursor(), std::make_pair(14, 0));
   session.Type("\r");
   const harness::ExitStatus status = session.WaitForExit();
@@ -194,17 +166,8 @@ TEST(MatrowsEndToEnd, OtherTimesOfDayGiveTheirOwnMatrices) {
   }
 }
 
-TEST(MatrowsEndToEnd, CtrlCAtTheFinalWaitShowsCaretCAndExits255) {
-  TerminalSession session(MATROWS_PATH, FrozenAt({0, 0, 0, 0}));
-  ASSERT_TRUE(session.WaitForRow(13, "index min: 3")) << session.Diagnosis();
-  session.Type("\x03");
-  const harness::ExitStatus status = session.WaitForExit();
-  EXPECT_TRUE(status.exited);
-  EXPECT_EQ(status.code, 255);
-  EXPECT_EQ(session.Screen()[14], "^C");
-  ExpectSettingsRestored(session);
-}
-
+// The key wait tells a lone Esc from a sequence by a pause, which a frozen
+// wall clock must not stretch.
 TEST(MatrowsEndToEnd, LoneEscapeStillEndsTheWaitUnderAFrozenClock) {
   TerminalSession session(MATROWS_PATH, FrozenAt({0, 0, 0, 0}));
   ASSERT_TRUE(session.WaitForRow(13, "index min: 3")) << session.Diagnosis();
@@ -213,6 +176,7 @@ TEST(MatrowsEndToEnd, LoneEscapeStillEndsTheWaitUnderAFrozenClock) {
   EXPECT_FALSE(status.timedOut);
   EXPECT_EQ(status.code, 0);
   ExpectSettingsRestored(session);
+  EXPECT_EQ(session.UnreadInput(), "");
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "console.h"
+#include "ext80_mpfr.h"
 #include "matrows.h"
 #include "scripted_terminal.h"
+
+using model::operator""_ext80;
 
 namespace {
 
@@ -36,7 +39,7 @@ class MatrowsRoutines : public testing::Test {
 
 TEST_F(MatrowsRoutines, ClassifyRowsSetsEachRowToTheSignOfItsSum) {
   // A zero sum, a negative sum that prints as -0.000, a positive and a negative one.
-  const matrows::Vector sums = {kReal48Zero, Stored(-0.0001L), Stored(3.5L), Stored(-7)};
+  const matrows::Vector sums = {kReal48Zero, Stored(-0.0001_ext80), Stored(3.5_ext80), Stored(-7)};
   matrows::Matrix m{};
   for (auto& row : m) row = {Stored(2), Stored(-2)};
   matrows::ClassifyRows(m, sums);
@@ -45,7 +48,7 @@ TEST_F(MatrowsRoutines, ClassifyRowsSetsEachRowToTheSignOfItsSum) {
     EXPECT_EQ(m[i][0], expected[i]) << "row " << i + 1;
     EXPECT_EQ(m[i][1], expected[i]) << "row " << i + 1;
   }
-  // The sign constants are the specified word patterns.
+  // The signs as stored: 1.0 is the exponent byte 129 alone, −1.0 that and the sign bit.
   EXPECT_EQ(m[0][0].words, (std::array<std::uint16_t, 3>{0x0000, 0x0000, 0x0000}));
   EXPECT_EQ(m[1][0].words, (std::array<std::uint16_t, 3>{0x0081, 0x0000, 0x8000}));
   EXPECT_EQ(m[2][0].words, (std::array<std::uint16_t, 3>{0x0081, 0x0000, 0x0000}));
@@ -53,30 +56,31 @@ TEST_F(MatrowsRoutines, ClassifyRowsSetsEachRowToTheSignOfItsSum) {
 
 TEST_F(MatrowsRoutines, PrintedRowsOfTheResultAndTheVectorKeepTrailingBlanks) {
   matrows::m = {};
-  matrows::ClassifyRows(matrows::m, {kReal48Zero, Stored(-0.0001L), Stored(1), Stored(1)});
+  matrows::ClassifyRows(matrows::m, {kReal48Zero, Stored(-0.0001_ext80), Stored(1), Stored(1)});
   matrows::PrintMatrix();
   EXPECT_EQ(Written(),
             " 0.000   0.000  \r\n"
             "-1.000  -1.000  \r\n"
             " 1.000   1.000  \r\n"
             " 1.000   1.000  \r\n");
-  matrows::PrintVector({kReal48Zero, Stored(-0.0001L), Stored(9.9996L), Stored(-4.8125L)});
+  matrows::PrintVector(
+      {kReal48Zero, Stored(-0.0001_ext80), Stored(9.9996_ext80), Stored(-4.8125_ext80)});
   EXPECT_EQ(Written(), " 0.000  -0.000  10.000  -4.813  \r\n");
 }
 
 TEST_F(MatrowsRoutines, ReportMinimumPicksTheLowestIndexAmongEqualSmallest) {
-  matrows::ReportMinimum({Stored(1), Stored(-2.5L), Stored(0), Stored(-2.5L)});
+  matrows::ReportMinimum({Stored(1), Stored(-2.5_ext80), Stored(0), Stored(-2.5_ext80)});
   EXPECT_EQ(Written(), "minimum v: -2.500\r\nindex min: 2\r\n");
   matrows::ReportMinimum({Stored(-1), Stored(-1), Stored(-1), Stored(-1)});
   EXPECT_EQ(Written(), "minimum v: -1.000\r\nindex min: 1\r\n");
-  matrows::ReportMinimum({Stored(4), Stored(3), Stored(2), Stored(-0.0001L)});
+  matrows::ReportMinimum({Stored(4), Stored(3), Stored(2), Stored(-0.0001_ext80)});
   EXPECT_EQ(Written(), "minimum v: -0.000\r\nindex min: 4\r\n");
 }
 
 TEST_F(MatrowsRoutines, RowSumIsTheStoredSumOfTheRow) {
   matrows::m = {};
-  matrows::m[1] = {Stored(1.25L), Stored(-3.5L)};
-  EXPECT_EQ(matrows::RowSum(2), Stored(-2.25L));
+  matrows::m[1] = {Stored(1.25_ext80), Stored(-3.5_ext80)};
+  EXPECT_EQ(matrows::RowSum(2), Stored(-2.25_ext80));
   EXPECT_EQ(matrows::RowSum(1), kReal48Zero);
 }
 

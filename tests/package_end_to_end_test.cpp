@@ -1,5 +1,5 @@
-// The Debian package as a user gets it: built by CPack, its contents listed,
-// unpacked, and the unpacked loopsum run in a real terminal.
+// The Debian package as a user gets it: built by CPack, checked by lintian,
+// its contents read, unpacked, and the unpacked loopsum run in a real terminal.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -15,6 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 std::string Output(const std::string& command) {
   std::string text;
@@ -54,9 +55,11 @@ std::string Package::package_;
 
 TEST_F(Package, HoldsTheProgramsAndTheirManualPages) {
   const std::string contents = Output("dpkg-deb -c '" + package_ + "'");
-  for (const char* path : {"./usr/bin/loopsum", "./usr/bin/matrows", "./usr/bin/piecewise",
-                           "./usr/share/man/man1/loopsum.1.gz", "./usr/share/man/man1/matrows.1.gz",
-                           "./usr/share/man/man1/piecewise.1.gz"}) {
+  for (const char* path :
+       {"./usr/bin/loopsum", "./usr/bin/matrows", "./usr/bin/piecewise",
+        "./usr/share/man/man1/loopsum.1.gz", "./usr/share/man/man1/matrows.1.gz",
+        "./usr/share/man/man1/piecewise.1.gz", "./usr/share/doc/console-exercises/copyright",
+        "./usr/share/doc/console-exercises/changelog.gz"}) {
     EXPECT_NE(contents.find(path), std::string::npos) << path << " in\n" << contents;
   }
   EXPECT_EQ(contents.find("./usr/bin/"
@@ -72,6 +75,29 @@ TEST_F(Package, ControlFieldsNameItAndItsLibraries) {
   const std::string depends = Output("dpkg-deb -f '" + package_ + "' Depends");
   EXPECT_NE(depends.find("libc6"), std::string::npos) << depends;
   EXPECT_EQ(depends.find("libstdc++"), std::string::npos) << depends;
+}
+
+// Debian's own checker: no error and no warning, none of its tags overridden.
+TEST_F(Package, LintianFindsNoErrorAndNoWarning) {
+  const std::string report =
+      Output(std::string("'") + LINTIAN_COMMAND + "' --fail-on error,warning '" + package_ +
+             "' 2>&1; echo \"lintian exit $?\"");
+  EXPECT_NE(report.find("lintian exit 0\n"), std::string::npos) << report;
+  for (const char* level : {"\nE: ", "\nW: "}) {
+    EXPECT_EQ(("\n" + report).find(level), std::string::npos) << report;
+  }
+}
+
+TEST_F(Package, UnpackedProgramsAnswerWithThePackagesVersion) {
+  const std::string root = directory_ + "/version-root";
+  ASSERT_EQ(std::system(("dpkg-deb -x '" + package_ + "' '" + root + "'").c_str()), 0);
+  const std::string version = Output("dpkg-deb -f '" + package_ + "' Version");
+  for (const std::string name : {"loopsum", "matrows", "piecewise"}) {
+    const harness::PlainRun run =
+        harness::RunWithoutTerminal(root + "/usr/bin/" + name, "", 10s, {"--version"});
+    EXPECT_EQ(run.status.code, 0);
+    EXPECT_EQ(run.standardOutput, name + " " + version);
+  }
 }
 
 TEST_F(Package, UnpackedLoopsumRunsInATerminal) {

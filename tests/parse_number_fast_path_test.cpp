@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "arithmetic.h"
-#include "models/ext80_mpfr.h"
+#include "ext80_mpfr.h"
 #include "oracle_cases.h"
 #include "parse_number.h"
 #include "parse_number_general.h"

@@ -114,14 +114,21 @@ TEST(PiecewiseEndToEnd, ErrorLineOnTheTerminalWhenStandardOutputIsIt) {
   ExpectSettingsRestored(session);
 }
 
-TEST(PiecewiseEndToEnd, CtrlCAtThePromptShowsCaretCAndExits255) {
+// Keys that arrive with Ctrl+C, after it, are thrown away: neither read as
+// the line nor left for the shell.
+TEST(PiecewiseEndToEnd, CtrlCAtThePromptDiscardsTheKeysTypedAfterIt) {
   TerminalSession session(PIECEWISE_PATH);
   ASSERT_TRUE(session.WaitForRow(1, "x ="));
-  session.Type("12\x03");
+  session.Type(
+      "1\x03"
+      "2\r");
   const harness::ExitStatus status = session.WaitForExit();
+  EXPECT_TRUE(status.exited);
   EXPECT_EQ(status.code, 255);
-  EXPECT_EQ(session.Screen()[1], "x = 12^C");
+  EXPECT_EQ(session.Screen()[1], "x = 1^C");
+  EXPECT_EQ(session.Screen()[2], "") << "no f line";
   ExpectSettingsRestored(session);
+  EXPECT_EQ(session.UnreadInput(), "");
 }
 
 TEST(PiecewiseEndToEnd, LongLineKeepsItsFirst126Characters) {

@@ -1,7 +1,13 @@
 // The generator's sequence and its seeding, against exact integer arithmetic.
 #include "random.h"
 
+#include <gmpxx.h>
 #include <gtest/gtest.h>
+#include <mpfr.h>
+
+#include "ext80_mpfr.h"
+
+using model::operator""_ext80;
 
 namespace {
 
@@ -10,14 +16,37 @@ using console::Ext80;
 // (seed XOR 2^31) / 2^32, from the seed's bits: exact in any binary format
 // with 32 significant bits to spare.
 Ext80 FractionOfSeed(std::uint32_t seed) {
-  return static_cast<Ext80>(seed ^ 0x80000000u) / 4294967296.0L;
+  return static_cast<Ext80>(seed ^ 0x80000000u) / 4294967296.0_ext80;
 }
 
+// The exact value of a draw, as a rational.
+mpq_class ExactValue(Ext80 value) {
+  mpfr_t exact;
+  mpfr_init2(exact, 64);
+  model::SetMpfr(exact, value);
+  mpq_class rational;
+  mpfr_get_q(rational.get_mpq_t(), exact);
+  mpfr_clear(exact);
+  return rational;
+}
+
+mpq_class OverTwoTo32(unsigned long numerator) {
+  mpq_class rational(mpz_class(numerator), mpz_class(1) << 32);
+  rational.canonicalize();
+  return rational;
+}
+
+// From seed 0 the seeds run 1, 134775814, and the draws are those seeds with
+// the top bit flipped, over 2^32: 2147483649/2^32 and 2282259462/2^32.
 TEST(Random, FirstDrawsFromSeedZero) {
   console::SetSeed(0);
-  EXPECT_EQ(console::RandomFraction(), (2147483648.0L + 1) / 4294967296.0L);
+  const Ext80 first = console::RandomFraction();
   EXPECT_EQ(console::Seed(), 1u);
-  EXPECT_EQ(console::RandomFraction(), 2282259462.0L / 4294967296.0L);
+  const Ext80 second = console::RandomFraction();
+  EXPECT_EQ(console::Seed(), 134775814u);
+  EXPECT_EQ(ExactValue(first), OverTwoTo32(2147483649u));
+  EXPECT_EQ(ExactValue(second), OverTwoTo32(2282259462u));
+  EXPECT_NEAR(static_cast<double>(second), 0.5313799395, 1e-10);
 }
 
 TEST(Random, StepIsTheLinearCongruence) {
@@ -34,7 +63,7 @@ TEST(Random, FractionSpansZeroToJustBelowOne) {
   const struct {
     std::uint32_t after;
     Ext80 fraction;
-  } cases[] = {{0x80000000u, 0.0L}, {0x7FFFFFFFu, 4294967295.0L / 4294967296.0L}};
+  } cases[] = {{0x80000000u, 0.0_ext80}, {0x7FFFFFFFu, 4294967295.0_ext80 / 4294967296.0_ext80}};
   for (const auto& c : cases) {
     // Invert the step: seed = (after - 1) × multiplier^-1 mod 2^32.
     std::uint32_t inverse = 1;

@@ -1,126 +1,117 @@
-// The 48-bit storage format against an exact model built on MPFR and GMP.
+// The 48-bit storage format against an exact model built on MPFR, and the
+// way a failing store ends a run.
 #include "real48.h"
 
-#include <gmp.h>
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
 #include <cmath>
-#include <cstring>
+#include <cstdio>
+#include <limits>
 #include <random>
+#include <string>
 
-#include "format_fixed.h"
-#include "oracle_cases.h"
-#include "parse_number.h"
+#include "ext80_mpfr.h"
 #include "real48_model.h"
-#include "x87.h"
+#include "standard_output_alone.h"
+
+using model::operator""_ext80;
+using model::ScaleByPowerOfTwo;
 
 namespace {
 
 using console::Ext80;
 using console::Real48;
 
-Ext80 MakeExt80(bool negative, int unbiasedExponent, std::uint64_t significand) {
-  return console::x87::FromBits(console::MakeExt80Bits(
-      negative, unbiasedExponent + console::kExt80ExponentBias, significand));
-}
-
-void ExpectMatchesModel(Ext80 x) {
-  const model::Stored expected = model::StoreReal48(x);
-  const console::Real48Rounding actual = console::RoundToReal48(x);
-  ASSERT_EQ(actual.overflow, expected.overflow) << "x = " << static_cast<double>(x);
-  if (expected.overflow) return;
-  ASSERT_EQ(model::BytesOf(actual.value), expected.bytes)
-      << "x = " << std::hexfloat << static_cast<double>(x);
-}
-
-TEST(StoreReal48, ListedValues) {
-  EXPECT_EQ(console::RoundToReal48(9.0L / 19.0L).value,
-            console::Real48FromWords(0xAF7F, 0xBCA1, 0x7286));
-  EXPECT_EQ(console::RoundToReal48(1 + std::ldexp(1.0L, -40)).value,
-            console::RoundToReal48(1 + std::ldexp(1.0L, -39)).value);
-  EXPECT_EQ(console::RoundToReal48(1 + std::ldexp(1.0L, -41)).value, console::kReal48One);
-  EXPECT_EQ(console::RoundToReal48(-std::ldexp(1.0L, -129)).value, console::kReal48Zero);
-  EXPECT_EQ(console::RoundToReal48(1.0L).value, console::kReal48One);
-  EXPECT_EQ(console::RoundToReal48(-1.0L).value, console::kReal48MinusOne);
-  EXPECT_EQ(console::RoundToReal48(-0.0L).value, console::kReal48Zero);
-  EXPECT_TRUE(console::RoundToReal48(std::ldexp(1.0L, 127)).overflow);
-  EXPECT_TRUE(console::RoundToReal48(1e39L).overflow);
-  EXPECT_TRUE(console::RoundToReal48((2 - std::ldexp(1.0L, -40)) * std::ldexp(1.0L, 126)).overflow);
+TEST(StoreReal48, RoundsTiesAwayFromZeroWithinTheFormatsRange) {
+  EXPECT_EQ(console::RoundToReal48(1 + ScaleByPowerOfTwo(1, -40)).value,
+            console::RoundToReal48(1 + ScaleByPowerOfTwo(1, -39)).value);
+  EXPECT_EQ(console::RoundToReal48(1 + ScaleByPowerOfTwo(1, -41)).value, console::kReal48One);
+  EXPECT_EQ(console::RoundToReal48(-ScaleByPowerOfTwo(1, -129)).value, console::kReal48Zero);
+  EXPECT_EQ(console::RoundToReal48(1.0_ext80).value, console::kReal48One);
+  EXPECT_EQ(console::RoundToReal48(-1.0_ext80).value, console::kReal48MinusOne);
+  EXPECT_EQ(console::RoundToReal48(-0.0_ext80).value, console::kReal48Zero);
+  EXPECT_TRUE(console::RoundToReal48(ScaleByPowerOfTwo(1, 127)).overflow);
+  EXPECT_TRUE(console::RoundToReal48(1e39_ext80).overflow);
+  EXPECT_TRUE(
+      console::RoundToReal48((2 - ScaleByPowerOfTwo(1, -40)) * ScaleByPowerOfTwo(1, 126)).overflow);
   EXPECT_FALSE(
-      console::RoundToReal48((2 - std::ldexp(1.0L, -39)) * std::ldexp(1.0L, 126)).overflow);
-  EXPECT_EQ(console::RoundToReal48(std::ldexp(1.0L, -128)).value,
+      console::RoundToReal48((2 - ScaleByPowerOfTwo(1, -39)) * ScaleByPowerOfTwo(1, 126)).overflow);
+  EXPECT_EQ(console::RoundToReal48(ScaleByPowerOfTwo(1, -128)).value,
             console::Real48FromWords(0x0001, 0x0000, 0x0000));
 }
 
-TEST(StoreReal48, StoredStepOfLoopsumHasTheListedValue) {
-  EXPECT_NEAR(
-      static_cast<double>(console::LoadReal48(console::Real48FromWords(0xAF7F, 0xBCA1, 0x7286))),
-      0.473684210526244, 1e-15);
+// loopsum's step 9/19, divided in Ext80 and stored, is exact 9/19 rounded
+// once to 40 bits: the Ext80 quotient lies far from a 40-bit midpoint.
+TEST(StoreReal48, StepOfLoopsumIsNineNineteenthsRoundedOnce) {
+  mpfr_t nineNineteenths;
+  mpfr_init2(nineNineteenths, 256);
+  mpfr_set_ui(nineNineteenths, 9, MPFR_RNDN);
+  mpfr_div_ui(nineNineteenths, nineNineteenths, 19, MPFR_RNDN);
+  const model::Stored expected = model::StoreReal48(nineNineteenths);
+  mpfr_clear(nineNineteenths);
+  ASSERT_GT(std::fabs(expected.fractionOfUnit - 0.5), 0.01);
+  console::StartArithmetic();
+  const Ext80 nine = model::Opaque(9);
+  EXPECT_EQ(model::BytesOf(console::StoreReal48(nine / 19)), expected.bytes);
 }
 
-TEST(StoreReal48, OverflowEndsTheRunWithError205) {
-  EXPECT_EXIT(console::StoreReal48(1e39L), testing::ExitedWithCode(205), "");
-  EXPECT_EXIT(console::StoreReal48(-std::ldexp(1.0L, 127)), testing::ExitedWithCode(205), "");
+// A store that fails, by overflow or by a fault of the arithmetic before it,
+// ends the run with the code and the place 0000:line of the store, in
+// hexadecimal, on standard output.
+struct FailingCall {
+  std::uint16_t code;
+  unsigned line;  // taken on the line of the call itself
+  void (*call)();
+};
+
+Ext80 Zero() {
+  const Ext80 zero = model::Opaque(0);
+  return zero;
 }
 
-TEST(StoreReal48Oracle, MatchesTheExactModelOnValuesAimedAtItsEdges) {
-  std::mt19937_64 random(20261222);
-  auto bits = [&](int count) { return count == 64 ? random() : random() & ((1ull << count) - 1); };
-  const std::uint64_t top = 1ull << 63;
-  const long cases = oracle::Cases(1000000);
-  for (long i = 0; i < cases; ++i) {
-    const bool negative = random() & 1;
-    // Exponents over the whole range with weight on the format's two ends.
-    int exponent;
-    switch (random() % 4) {
-      case 0:
-        exponent = -131 + static_cast<int>(random() % 6);
-        break;  // bottom end
-      case 1:
-        exponent = 124 + static_cast<int>(random() % 5);
-        break;  // top end
-      case 2:
-        exponent = -140 + static_cast<int>(random() % 280);
-        break;
-      default:
-        exponent = -16382 + static_cast<int>(random() % 32766);
-        break;
-    }
-    std::uint64_t significand = top | bits(63);
-    switch (random() % 5) {
-      case 0:
-        significand = (significand & ~bits(24)) | (1ull << 23);
-        break;  // exact tie
-      case 1:
-        significand = (significand & ~bits(24)) | (1ull << 23) | 1;
-        break;  // just above
-      case 2:
-        significand = (significand & ~bits(24)) | bits(23);
-        break;  // just below
-      case 3:
-        significand = ~0ull << (random() % 25);
-        break;  // carry into the exponent
-      default:
-        break;
-    }
-    ExpectMatchesModel(MakeExt80(negative, exponent, significand));
-    if (HasFatalFailure()) return;
+Ext80 Largest() {
+  const Ext80 largest = model::Opaque(model::kLargestExt80);
+  return largest;
+}
+
+std::string ErrorLineAt(std::uint16_t code, unsigned line) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Runtime error %03u at 0000:%04X.\r\n", code, line);
+  return text;
+}
+
+void RunAndShowStandardOutput(const FailingCall& failing) {
+  console::StartArithmetic();
+  harness::ShowStandardOutputAlone();
+  failing.call();
+}
+
+TEST(FailingStore, EndsTheRunWithTheCodeAndTheLineOfTheCall) {
+  const FailingCall calls[] = {
+      {205, __LINE__, [] { console::StoreReal48(1e39_ext80); }},
+      {205, __LINE__, [] { console::StoreReal48(-ScaleByPowerOfTwo(1, 127)); }},
+      {205, __LINE__, [] { console::StoreReal48(Largest() * Largest()); }},
+      {200, __LINE__, [] { console::StoreReal48(1 / Zero()); }},
+      {207, __LINE__, [] { console::StoreReal48(console::NaturalLogarithm(-1)); }},
+      {207, __LINE__, [] { console::StoreReal48(console::NaturalLogarithm(Zero())); }},
+      {207, __LINE__, [] { console::StoreReal48(Zero() / Zero()); }},
+      // Several faults at once: the x87's priority, invalid operation first.
+      {207, __LINE__, [] { console::StoreReal48((1 / Zero()) + (Zero() / Zero())); }},
+      {200, __LINE__, [] { console::StoreReal48((Largest() * Largest()) + (1 / Zero())); }},
+  };
+  for (const FailingCall& failing : calls) {
+    SCOPED_TRACE(failing.line);
+    EXPECT_EXIT(RunAndShowStandardOutput(failing), testing::ExitedWithCode(failing.code),
+                testing::Eq(ErrorLineAt(failing.code, failing.line)));
   }
-}
-
-TEST(StoreReal48, DenormalsInfinitiesAndNaNs) {
-  ExpectMatchesModel(std::numeric_limits<Ext80>::denorm_min());
-  ExpectMatchesModel(-std::numeric_limits<Ext80>::min());
-  EXPECT_TRUE(console::RoundToReal48(std::numeric_limits<Ext80>::infinity()).overflow);
-  EXPECT_TRUE(console::RoundToReal48(std::numeric_limits<Ext80>::quiet_NaN()).overflow);
 }
 
 TEST(LoadReal48, ExponentByteZeroGivesZeroWhateverTheOtherBytes) {
   for (const std::uint16_t low : {0x0000, 0xFF00, 0x1200}) {
     const Ext80 value = console::LoadReal48(console::Real48FromWords(low, 0xFFFF, 0xFFFF));
-    EXPECT_EQ(value, 0.0L);
-    EXPECT_FALSE(std::signbit(value));
+    EXPECT_EQ(value, 0.0_ext80);
+    EXPECT_FALSE(console::IsNegative(value.Bits()));
   }
 }
 
@@ -143,63 +134,19 @@ TEST(LoadReal48, IsExactAndStoringItAgainGivesTheSameBytes) {
     mpfr_add_ui(expected, expected, fraction, MPFR_RNDN);
     mpfr_mul_2si(expected, expected, static_cast<long>(exponent) - 129 - 39, MPFR_RNDN);
     if (negative) mpfr_neg(expected, expected, MPFR_RNDN);
-    mpfr_set_ld(actual, console::LoadReal48(stored), MPFR_RNDN);
+    model::SetMpfr(actual, console::LoadReal48(stored));
     ASSERT_EQ(mpfr_cmp(actual, expected), 0) << "exponent " << exponent;
     ASSERT_EQ(console::RoundToReal48(console::LoadReal48(stored)).value, stored);
   }
   mpfr_clears(expected, actual, nullptr);
 }
 
-// Arithmetic faults are found at the next assignment.
-TEST(ArithmeticFaults, EndTheRunWithTheirCodes) {
-  volatile Ext80 zero = 0;
-  volatile Ext80 huge = std::numeric_limits<Ext80>::max();
-  volatile Ext80 minusOne = -1;
-  EXPECT_EXIT(
-      {
-        console::StartArithmetic();
-        console::StoreReal48(1 / zero);
-      },
-      testing::ExitedWithCode(200), "");
-  EXPECT_EXIT(
-      {
-        console::StartArithmetic();
-        console::StoreReal48(huge * huge);
-      },
-      testing::ExitedWithCode(205), "");
-  EXPECT_EXIT(
-      {
-        console::StartArithmetic();
-        console::StoreReal48(console::NaturalLogarithm(minusOne));
-      },
-      testing::ExitedWithCode(207), "");
-}
-
 TEST(ArithmeticFaults, UnderflowAndInexactAreNotFaults) {
   console::StartArithmetic();
-  volatile Ext80 tiny = std::numeric_limits<Ext80>::min();
-  volatile Ext80 third = 1.0L / 3;
+  const Ext80 tiny = model::Opaque(model::kSmallestNormalExt80);
+  const Ext80 third = model::Opaque(1.0_ext80 / 3);
   EXPECT_EQ(console::StoreReal48(tiny * tiny), console::kReal48Zero);
   EXPECT_EQ(console::StoreReal48(third), console::RoundToReal48(third).value);
-}
-
-TEST(ArithmeticFaults, ConversionsLeaveTheFaultFlagsAsTheyFoundThem) {
-  console::StartArithmetic();
-  EXPECT_FALSE(console::ParseNumber("1E4940").ok);  // overflows on its way
-  console::FormatFixed(std::numeric_limits<Ext80>::denorm_min(), 18);
-  console::FormatFixed(std::numeric_limits<Ext80>::max(), 3);
-  EXPECT_EQ(console::x87::RaisedFaults(), 0);
-  volatile Ext80 zero = 0;
-  volatile Ext80 before = 1 / zero;
-  (void)before;
-  EXPECT_FALSE(console::ParseNumber("1E4940").ok);
-  EXPECT_EQ(console::x87::RaisedFaults(), console::x87::kZeroDivide);
-  volatile Ext80 huge = std::numeric_limits<Ext80>::max();
-  volatile Ext80 overflowed = huge * huge;
-  (void)overflowed;
-  EXPECT_FALSE(console::ParseNumber("1E4940").ok);
-  EXPECT_EQ(console::x87::RaisedFaults(), console::x87::kZeroDivide | console::x87::kOverflow);
-  console::StartArithmetic();
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "settings_expectation.h"
 #include "terminal_session.h"
@@ -61,21 +63,26 @@ struct Ending {
   int exitCode;  // or -1 when the process must end by `signal`
   int signal;
   bool showsCaretC;
+  bool isAKey;  // ends a key wait, but at a prompt it only edits the line
 };
 
 const Ending kEndings[] = {
-    {"a key", [](TerminalSession& s) { s.Type("k"); }, 0, 0, false},
-    {"Ctrl+C", [](TerminalSession& s) { s.Type("\x03"); }, 255, 0, true},
-    {"Ctrl+C inside an escape sequence", [](TerminalSession& s) { s.Type("\x1b[1;\x03"); }, 255, 0,
-     true},
-    {"SIGINT", [](TerminalSession& s) { s.SendSignal(SIGINT); }, 255, 0, true},
-    {"SIGTERM", [](TerminalSession& s) { s.SendSignal(SIGTERM); }, -1, SIGTERM, false},
-    {"SIGHUP", [](TerminalSession& s) { s.SendSignal(SIGHUP); }, -1, SIGHUP, false},
-    {"SIGQUIT", [](TerminalSession& s) { s.SendSignal(SIGQUIT); }, -1, SIGQUIT, false},
+    {"a key", [](TerminalSession& s) { s.Type("k"); }, 0, 0, false, true},
+    {"a lone Esc", [](TerminalSession& s) { s.Type("\x1b"); }, 0, 0, false, true},
+    // What is typed after Ctrl+C is thrown away, not left for the shell.
+    {"Ctrl+C", [](TerminalSession& s) { s.Type("\x03typed after"); }, 255, 0, true, false},
+    {"Ctrl+C inside an escape sequence",
+     [](TerminalSession& s) { s.Type("\x1b[1;\x03typed after"); }, 255, 0, true, false},
+    {"SIGINT", [](TerminalSession& s) { s.SendSignal(SIGINT); }, 255, 0, true, false},
+    {"SIGTERM", [](TerminalSession& s) { s.SendSignal(SIGTERM); }, -1, SIGTERM, false, false},
+    {"SIGHUP", [](TerminalSession& s) { s.SendSignal(SIGHUP); }, -1, SIGHUP, false, false},
+    {"SIGQUIT", [](TerminalSession& s) { s.SendSignal(SIGQUIT); }, -1, SIGQUIT, false, false},
 };
 
-void ExpectEnding(TerminalSession& session, const Ending& ending, int rowBelow,
-                  const std::string& caretCRow) {
+// The screen is left as it was, but for ^C at the cursor and the line end
+// after it; the terminal is the shell's again, with nothing left unread.
+void ExpectEnding(TerminalSession& session, const Ending& ending,
+                  const std::vector<std::string>& screenBefore, std::pair<int, int> cursorBefore) {
   const harness::ExitStatus status = session.WaitForExit();
   ASSERT_FALSE(status.timedOut);
   if (ending.exitCode >= 0) {
@@ -85,10 +92,16 @@ void ExpectEnding(TerminalSession& session, const Ending& ending, int rowBelow,
     EXPECT_FALSE(status.exited);
     EXPECT_EQ(status.signal, ending.signal);
   }
+  std::vector<std::string> screen = screenBefore;
+  std::pair<int, int> cursor = cursorBefore;
   if (ending.showsCaretC) {
-    EXPECT_EQ(session.Screen()[rowBelow], caretCRow);
+    screen[static_cast<std::size_t>(cursor.first)] += "^C";
+    cursor = {cursor.first + 1, 0};
   }
+  EXPECT_EQ(session.Screen(), screen);
+  EXPECT_EQ(session.Cursor(), cursor);
   ExpectSettingsRestored(session);
+  EXPECT_EQ(session.UnreadInput(), "");
   EXPECT_FALSE(session.ProgramExists());
 }
 
@@ -98,22 +111,26 @@ TEST(RunEndings, AtTheFinalWaitOfEachProgram) {
       SCOPED_TRACE(std::string(program.name) + ", " + ending.name);
       TerminalSession session(program.path);
       const int rowBelow = program.reachFinalWait(session);
+      const std::vector<std::string> screen = session.Screen();
+      const std::pair<int, int> cursor = session.Cursor();
+      EXPECT_EQ(cursor, std::make_pair(rowBelow, 0));
       ending.act(session);
-      ExpectEnding(session, ending, rowBelow, "^C");
+      ExpectEnding(session, ending, screen, cursor);
     }
   }
 }
 
 TEST(RunEndings, AtPiecewisePromptHalfwayThroughALine) {
   for (const Ending& ending : kEndings) {
-    if (std::string(ending.name) == "a key") continue;
+    if (ending.isAKey) continue;
     SCOPED_TRACE(ending.name);
     TerminalSession session(PIECEWISE_PATH);
     PiecewisePrompt(session);
     session.Type("12");
     ASSERT_TRUE(session.WaitForRow(1, "x = 12"));
+    const std::vector<std::string> screen = session.Screen();
     ending.act(session);
-    ExpectEnding(session, ending, 1, "x = 12^C");
+    ExpectEnding(session, ending, screen, {1, 6});
   }
 }
 

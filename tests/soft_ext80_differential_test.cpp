@@ -17,17 +17,13 @@
 #include <utility>
 
 #include "ext80_bits.h"
+#include "ext80_cases.h"
 #include "soft_ext80.h"
-
-#if !defined(__x86_64__) && !defined(__i386__)
-#error "the differential test needs an x87 to compare with"
-#endif
+#include "x87_reference.h"
 
 namespace {
 
-using console::ArithmeticFlags;
-using console::Ext80Bits;
-namespace soft = console::soft;
+using namespace ext80_cases;
 
 // Cases per operation in CI: 3.5 million per binary operation, six of them,
 // stays within a few seconds per operation.
@@ -48,20 +44,6 @@ std::uint64_t Seed(std::uint64_t operationSalt) {
   return base ^ (operationSalt * 0x9E3779B97F4A7C15);
 }
 
-constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
-constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 62;
-constexpr int kBias = console::kExt80ExponentBias;
-constexpr int kLargestFiniteExponent = 0x7FFE;
-constexpr int kSpecialExponent = 0x7FFF;
-// Invalid, denormal, zero-divide, overflow, underflow, inexact.
-constexpr std::uint16_t kExceptionFlags = 0x3F;
-// Every exception masked, 64-bit precision, round to nearest even.
-constexpr std::uint16_t kControlWord = 0x037F;
-
-Ext80Bits Bits(std::uint16_t signAndExponent, std::uint64_t significand) {
-  return {significand, signAndExponent};
-}
-
 std::string Hex(Ext80Bits x) {
   char text[32];
   std::snprintf(text, sizeof text, "%04X:%016llX", x.signAndExponent,
@@ -79,499 +61,18 @@ std::string FlagNames(ArithmeticFlags flags) {
   return names;
 }
 
-// ---- The x87 as the reference ----
-
-struct X87Memory {
-  unsigned char bytes[10];
-};
-
-X87Memory ToMemory(Ext80Bits x) {
-  X87Memory memory;
-  std::memcpy(memory.bytes, &x.significand, 8);
-  std::memcpy(memory.bytes + 8, &x.signAndExponent, 2);
-  return memory;
-}
-
-Ext80Bits FromMemory(const X87Memory& memory) {
-  Ext80Bits x;
-  std::memcpy(&x.significand, memory.bytes, 8);
-  std::memcpy(&x.signAndExponent, memory.bytes + 8, 2);
-  return x;
-}
-
-struct Outcome {
-  Ext80Bits value;
-  ArithmeticFlags flags;
-  friend bool operator==(const Outcome&, const Outcome&) = default;
-};
-
 std::string Describe(const Outcome& outcome) {
   return Hex(outcome.value) + " " + FlagNames(outcome.flags);
 }
-
-// Each reference runs the very instructions g++ emits for the long double
-// operator, between clearing and reading the status word.
-Outcome X87Add(Ext80Bits a, Ext80Bits b) {
-  const X87Memory left = ToMemory(a), right = ToMemory(b);
-  X87Memory result;
-  std::uint16_t status;
-  __asm__ volatile(
-      "fldcw %[control]\n\tfnclex\n\tfldt %[left]\n\tfldt %[right]\n\t"
-      "faddp %%st, %%st(1)\n\tfstpt %[result]\n\tfnstsw %[status]"
-      : [result] "=m"(result), [status] "=m"(status)
-      : [left] "m"(left), [right] "m"(right), [control] "m"(kControlWord));
-  return {FromMemory(result), static_cast<ArithmeticFlags>(status & kExceptionFlags)};
-}
-
-Outcome X87Subtract(Ext80Bits a, Ext80Bits b) {
-  const X87Memory left = ToMemory(a), right = ToMemory(b);
-  X87Memory result;
-  std::uint16_t status;
-  __asm__ volatile(
-      "fldcw %[control]\n\tfnclex\n\tfldt %[left]\n\tfldt %[right]\n\t"
-      "fsubrp %%st, %%st(1)\n\tfstpt %[result]\n\tfnstsw %[status]"
-      : [result] "=m"(result), [status] "=m"(status)
-      : [left] "m"(left), [right] "m"(right), [control] "m"(kControlWord));
-  return {FromMemory(result), static_cast<ArithmeticFlags>(status & kExceptionFlags)};
-}
-
-Outcome X87Multiply(Ext80Bits a, Ext80Bits b) {
-  const X87Memory left = ToMemory(a), right = ToMemory(b);
-  X87Memory result;
-  std::uint16_t status;
-  __asm__ volatile(
-      "fldcw %[control]\n\tfnclex\n\tfldt %[left]\n\tfldt %[right]\n\t"
-      "fmulp %%st, %%st(1)\n\tfstpt %[result]\n\tfnstsw %[status]"
-      : [result] "=m"(result), [status] "=m"(status)
-      : [left] "m"(left), [right] "m"(right), [control] "m"(kControlWord));
-  return {FromMemory(result), static_cast<ArithmeticFlags>(status & kExceptionFlags)};
-}
-
-Outcome X87Divide(Ext80Bits a, Ext80Bits b) {
-  const X87Memory left = ToMemory(a), right = ToMemory(b);
-  X87Memory result;
-  std::uint16_t status;
-  __asm__ volatile(
-      "fldcw %[control]\n\tfnclex\n\tfldt %[left]\n\tfldt %[right]\n\t"
-      "fdivrp %%st, %%st(1)\n\tfstpt %[result]\n\tfnstsw %[status]"
-      : [result] "=m"(result), [status] "=m"(status)
-      : [left] "m"(left), [right] "m"(right), [control] "m"(kControlWord));
-  return {FromMemory(result), static_cast<ArithmeticFlags>(status & kExceptionFlags)};
-}
-
-struct ComparisonOutcome {
-  soft::Ordering ordering;
-  ArithmeticFlags flags;
-  friend bool operator==(const ComparisonOutcome&, const ComparisonOutcome&) = default;
-};
 
 std::string Describe(const ComparisonOutcome& outcome) {
   static constexpr const char* kNames[] = {"less", "equal", "greater", "unordered"};
   return std::string(kNames[static_cast<int>(outcome.ordering)]) + " " + FlagNames(outcome.flags);
 }
 
-// fcomip/fucomip leave ZF, PF, CF as 000 greater, 001 less, 100 equal,
-// 111 unordered for st(0) against st(1); a is loaded last, into st(0).
-soft::Ordering OrderingFromFlags(bool zero, bool parity, bool carry) {
-  if (parity) return soft::Ordering::kUnordered;
-  if (zero) return soft::Ordering::kEqual;
-  return carry ? soft::Ordering::kLess : soft::Ordering::kGreater;
-}
-
-ComparisonOutcome X87CompareSignaling(Ext80Bits a, Ext80Bits b) {
-  const X87Memory left = ToMemory(a), right = ToMemory(b);
-  std::uint16_t status;
-  bool zero, parity, carry;
-  __asm__ volatile(
-      "fldcw %[control]\n\tfnclex\n\tfldt %[right]\n\tfldt %[left]\n\t"
-      "fcomip %%st(1), %%st\n\tfstp %%st(0)\n\tfnstsw %[status]"
-      : [status] "=m"(status), "=@ccz"(zero), "=@ccp"(parity), "=@ccc"(carry)
-      : [left] "m"(left), [right] "m"(right), [control] "m"(kControlWord));
-  return {OrderingFromFlags(zero, parity, carry),
-          static_cast<ArithmeticFlags>(status & kExceptionFlags)};
-}
-
-ComparisonOutcome X87CompareQuiet(Ext80Bits a, Ext80Bits b) {
-  const X87Memory left = ToMemory(a), right = ToMemory(b);
-  std::uint16_t status;
-  bool zero, parity, carry;
-  __asm__ volatile(
-      "fldcw %[control]\n\tfnclex\n\tfldt %[right]\n\tfldt %[left]\n\t"
-      "fucomip %%st(1), %%st\n\tfstp %%st(0)\n\tfnstsw %[status]"
-      : [status] "=m"(status), "=@ccz"(zero), "=@ccp"(parity), "=@ccc"(carry)
-      : [left] "m"(left), [right] "m"(right), [control] "m"(kControlWord));
-  return {OrderingFromFlags(zero, parity, carry),
-          static_cast<ArithmeticFlags>(status & kExceptionFlags)};
-}
-
-struct IntegerOutcome {
-  std::int64_t value;
-  ArithmeticFlags flags;
-  friend bool operator==(const IntegerOutcome&, const IntegerOutcome&) = default;
-};
-
 std::string Describe(const IntegerOutcome& outcome) {
   return std::to_string(outcome.value) + " " + FlagNames(outcome.flags);
 }
-
-IntegerOutcome X87ToInt64(Ext80Bits x) {
-  const X87Memory operand = ToMemory(x);
-  std::int64_t result;
-  std::uint16_t status;
-  __asm__ volatile(
-      "fldcw %[control]\n\tfnclex\n\tfldt %[operand]\n\tfistpll %[result]\n\tfnstsw %[status]"
-      : [result] "=m"(result), [status] "=m"(status)
-      : [operand] "m"(operand), [control] "m"(kControlWord));
-  return {result, static_cast<ArithmeticFlags>(status & kExceptionFlags)};
-}
-
-Outcome X87FromFloatBits(std::uint32_t bits) {
-  X87Memory result;
-  std::uint16_t status;
-  __asm__ volatile(
-      "fldcw %[control]\n\tfnclex\n\tflds %[operand]\n\tfstpt %[result]\n\tfnstsw %[status]"
-      : [result] "=m"(result), [status] "=m"(status)
-      : [operand] "m"(bits), [control] "m"(kControlWord));
-  return {FromMemory(result), static_cast<ArithmeticFlags>(status & kExceptionFlags)};
-}
-
-Outcome X87FromDoubleBits(std::uint64_t bits) {
-  X87Memory result;
-  std::uint16_t status;
-  __asm__ volatile(
-      "fldcw %[control]\n\tfnclex\n\tfldl %[operand]\n\tfstpt %[result]\n\tfnstsw %[status]"
-      : [result] "=m"(result), [status] "=m"(status)
-      : [operand] "m"(bits), [control] "m"(kControlWord));
-  return {FromMemory(result), static_cast<ArithmeticFlags>(status & kExceptionFlags)};
-}
-
-// The integer conversions as g++ compiles them: fild, and for the unsigned
-// types the sequences around it.
-template <typename Integer>
-Ext80Bits X87FromInteger(Integer value) {
-  const volatile long double converted = static_cast<long double>(value);
-  const long double copy = converted;
-  X87Memory memory;
-  std::memcpy(memory.bytes, &copy, sizeof memory.bytes);
-  return FromMemory(memory);
-}
-
-// ---- The soft side, in the same shape ----
-
-using SoftBinary = Ext80Bits (*)(Ext80Bits, Ext80Bits, ArithmeticFlags&);
-
-template <SoftBinary operation>
-Outcome SoftOutcome(Ext80Bits a, Ext80Bits b) {
-  ArithmeticFlags flags = 0;
-  const Ext80Bits value = operation(a, b, flags);
-  return {value, flags};
-}
-
-using SoftComparison = soft::Ordering (*)(Ext80Bits, Ext80Bits, ArithmeticFlags&);
-
-template <SoftComparison comparison>
-ComparisonOutcome SoftComparisonOutcome(Ext80Bits a, Ext80Bits b) {
-  ArithmeticFlags flags = 0;
-  const soft::Ordering ordering = comparison(a, b, flags);
-  return {ordering, flags};
-}
-
-// ---- Edge-biased operands ----
-
-class OperandGenerator {
- public:
-  explicit OperandGenerator(std::uint64_t seed) : random_(seed) {}
-
-  // Any encoding, specials and unsupported ones included.
-  Ext80Bits Any() {
-    const int roll = Uniform(0, 99);
-    const std::uint16_t sign = OneIn(2) ? console::kExt80SignBit : 0;
-    const auto withSign = [sign](int exponent, std::uint64_t significand) {
-      return Bits(static_cast<std::uint16_t>(sign | exponent), significand);
-    };
-    if (roll < 3) return withSign(0, 0);
-    if (roll < 6) return withSign(kSpecialExponent, kIntegerBit);
-    if (roll < 9) return withSign(kSpecialExponent, kIntegerBit | kQuietBit | Payload());
-    if (roll < 12) return withSign(kSpecialExponent, kIntegerBit | SignalingPayload());
-    if (roll < 15) return Unsupported(sign);
-    if (roll < 25) return withSign(0, DenormalSignificand());
-    if (roll < 29) return withSign(0, kIntegerBit | Significand());
-    return withSign(NormalExponent(), kIntegerBit | Significand());
-  }
-
-  // Equal, adjacent and far-apart exponents, cancellations and ties.
-  std::pair<Ext80Bits, Ext80Bits> ForAddition() {
-    const Ext80Bits a = Any();
-    if (!IsFiniteNonZero(a) || OneIn(3)) return {a, Any()};
-    const int exponent = ExponentOf(a) + ExponentDistance();
-    std::uint64_t significand = OneIn(3) ? Near(a.significand) : kIntegerBit | Significand();
-    return {a, FiniteWithSign(OneIn(2), exponent, significand)};
-  }
-
-  // Products of odd numbers whose lengths add up to 65 or 66 bits are ties;
-  // products just below a power of two round across it, which at the
-  // underflow threshold decides tininess; exponents aim at the overflow and
-  // underflow thresholds.
-  std::pair<Ext80Bits, Ext80Bits> ForMultiplication() {
-    if (OneIn(4)) return {Any(), Any()};
-    std::uint64_t aSignificand, bSignificand;
-    int resultExponent = ResultExponent();
-    switch (Uniform(0, 2)) {
-      case 0: {
-        const int aLength = Uniform(2, 64);
-        const int bLength = std::min(64, 65 + Uniform(0, 1) - aLength);
-        aSignificand = OddOfLength(aLength) << (64 - aLength);
-        bSignificand = OddOfLength(bLength) << (64 - bLength);
-        break;
-      }
-      case 1: {
-        // (2^63 + k)(2^64 − 2k + j) = 2^127 + 2^63·j − 2k² + jk: j = −1 just
-        // below the tie under 2^127, j = 0 just above it.
-        const std::uint64_t k = 1 + (random_() >> Uniform(33, 63));
-        aSignificand = kIntegerBit + k;
-        bSignificand = 0 - 2 * k + static_cast<std::uint64_t>(Uniform(-2, 1));
-        if (OneIn(2)) std::swap(aSignificand, bSignificand);
-        if (OneIn(2)) resultExponent = Uniform(-1, 1);
-        break;
-      }
-      default:
-        aSignificand = kIntegerBit | Significand();
-        bSignificand = kIntegerBit | Significand();
-        break;
-    }
-    const int aExponent = NormalExponent();
-    const int bExponent = resultExponent - aExponent + kBias;
-    return {FiniteWithSign(OneIn(2), aExponent, aSignificand),
-            FiniteWithSign(OneIn(2), bExponent, bSignificand)};
-  }
-
-  // Exact quotients of few bits (ties once denormalised), near-equal
-  // operands, and exponents aimed at the thresholds.
-  std::pair<Ext80Bits, Ext80Bits> ForDivision() {
-    if (OneIn(4)) return {Any(), Any()};
-    std::uint64_t aSignificand, bSignificand;
-    const int kind = Uniform(0, 2);
-    if (kind == 0) {
-      const int quotientLength = Uniform(1, 40);
-      const int divisorLength = Uniform(1, 64 - quotientLength);
-      const std::uint64_t divisor = OddOfLength(divisorLength);
-      const std::uint64_t dividend = divisor * OddOfLength(quotientLength);
-      aSignificand = dividend << std::countl_zero(dividend);
-      bSignificand = divisor << std::countl_zero(divisor);
-    } else if (kind == 1) {
-      bSignificand = kIntegerBit | Significand();
-      aSignificand = Near(bSignificand);
-    } else {
-      aSignificand = kIntegerBit | Significand();
-      bSignificand = kIntegerBit | Significand();
-    }
-    const int aExponent = NormalExponent();
-    const int bExponent = aExponent - ResultExponent() + kBias;
-    return {FiniteWithSign(OneIn(2), aExponent, aSignificand),
-            FiniteWithSign(OneIn(2), bExponent, bSignificand)};
-  }
-
-  // Equal values in different encodings, neighbours and sign changes.
-  std::pair<Ext80Bits, Ext80Bits> ForComparison() {
-    const Ext80Bits a = Any();
-    switch (Uniform(0, 5)) {
-      case 0:
-        return {a, a};
-      case 1:
-        return {a, Bits(a.signAndExponent ^ console::kExt80SignBit, a.significand)};
-      case 2:
-        return {a, Bits(a.signAndExponent, a.significand + (OneIn(2) ? 1 : -1))};
-      case 3:
-        return {a, Bits(a.signAndExponent + (OneIn(2) ? 1 : -1), a.significand)};
-      case 4:  // a pseudo-denormal and the normal of the same value
-        return {
-            Bits(a.signAndExponent & console::kExt80SignBit, a.significand | kIntegerBit),
-            Bits((a.signAndExponent & console::kExt80SignBit) | 1, a.significand | kIntegerBit)};
-      default:
-        return {a, Any()};
-    }
-  }
-
-  // Mostly values with up to 64 integer bits: halves, the int64 limits.
-  Ext80Bits ForIntegerConversion() {
-    if (OneIn(4)) return Any();
-    const bool negative = OneIn(2);
-    const int exponent = kBias + Uniform(-3, 64);
-    return FiniteWithSign(negative, exponent, kIntegerBit | Significand());
-  }
-
-  // IEEE single and double bits, biased to zero and all-ones exponents.
-  std::uint32_t FloatBits() { return static_cast<std::uint32_t>(IeeeBits(8, 23)); }
-  std::uint64_t DoubleBits() { return IeeeBits(11, 52); }
-
-  std::uint64_t Raw() { return random_(); }
-
- private:
-  int Uniform(int low, int high) {
-    return low + static_cast<int>(random_() % static_cast<std::uint64_t>(high - low + 1));
-  }
-
-  bool OneIn(int n) { return random_() % static_cast<std::uint64_t>(n) == 0; }
-
-  // The 63 bits below the integer bit, in shapes that reach rounding edges.
-  std::uint64_t Significand() {
-    const std::uint64_t below = kIntegerBit - 1;
-    switch (Uniform(0, 7)) {
-      case 0: {  // few bits
-        std::uint64_t bits = 0;
-        for (int count = Uniform(0, 3); count > 0; --count)
-          bits |= std::uint64_t{1} << Uniform(0, 62);
-        return bits;
-      }
-      case 1:
-        return below;
-      case 2: {  // a run of ones
-        const int low = Uniform(0, 62), high = Uniform(low, 62);
-        return ((std::uint64_t{2} << high) - 1) & ~((std::uint64_t{1} << low) - 1) & below;
-      }
-      case 3:  // random top, zeros below
-        return random_() & below & ~((std::uint64_t{1} << Uniform(0, 62)) - 1);
-      case 4:  // random top, ones below
-        return (random_() | ((std::uint64_t{1} << Uniform(0, 62)) - 1)) & below;
-      case 5:  // just above one, or just below two
-        return OneIn(2) ? random_() % 16 : below - random_() % 16;
-      default:
-        return random_() & below;
-    }
-  }
-
-  std::uint64_t Near(std::uint64_t significand) {
-    const std::uint64_t step = random_() % 4 + 1;
-    const std::uint64_t moved = OneIn(2) ? significand + step : significand - step;
-    return moved | kIntegerBit;
-  }
-
-  // An odd number of exactly `length` bits.
-  std::uint64_t OddOfLength(int length) {
-    if (length == 1) return 1;
-    const std::uint64_t top = std::uint64_t{1} << (length - 1);
-    return top | (random_() & (top - 1)) | 1;
-  }
-
-  std::uint64_t Payload() { return OneIn(4) ? 0 : Significand() & (kQuietBit - 1); }
-
-  std::uint64_t SignalingPayload() {
-    const std::uint64_t payload = Significand() & (kQuietBit - 1);
-    return payload == 0 ? 1 : payload;
-  }
-
-  std::uint64_t DenormalSignificand() {
-    const std::uint64_t significand = (kIntegerBit | Significand()) >> Uniform(1, 63);
-    return significand == 0 ? 1 : significand;
-  }
-
-  // Pseudo-infinity, pseudo-NaN, unnormal (including the pseudo-zero).
-  Ext80Bits Unsupported(std::uint16_t sign) {
-    switch (Uniform(0, 2)) {
-      case 0:
-        return Bits(sign | kSpecialExponent, 0);
-      case 1:
-        return Bits(sign | kSpecialExponent, SignalingPayload() | (OneIn(2) ? kQuietBit : 0));
-      default:
-        return Bits(static_cast<std::uint16_t>(sign | NormalExponent()),
-                    OneIn(8) ? 0 : Significand() >> Uniform(0, 62));
-    }
-  }
-
-  int NormalExponent() {
-    switch (Uniform(0, 5)) {
-      case 0:
-      case 1:
-        return kBias + Uniform(-70, 70);
-      case 2:
-        return Uniform(1, 140);
-      case 3:
-        return Uniform(kLargestFiniteExponent - 140, kLargestFiniteExponent);
-      default:
-        return Uniform(1, kLargestFiniteExponent);
-    }
-  }
-
-  // Where a product or quotient should land: the underflow thresholds, the
-  // overflow threshold, or anywhere.
-  int ResultExponent() {
-    switch (Uniform(0, 6)) {
-      case 0:
-      case 1:
-        return Uniform(-70, 2);
-      case 2:
-        return Uniform(-200, -60);
-      case 3:
-      case 4:
-        return Uniform(kLargestFiniteExponent - 3, kLargestFiniteExponent + 2);
-      default:
-        return Uniform(1, kLargestFiniteExponent);
-    }
-  }
-
-  int ExponentDistance() {
-    const int sign = OneIn(2) ? 1 : -1;
-    switch (Uniform(0, 5)) {
-      case 0:
-        return 0;
-      case 1:
-        return sign;
-      case 2:
-        return sign * Uniform(2, 3);
-      case 3:
-        return sign * Uniform(62, 66);
-      case 4:
-        return sign * Uniform(126, 130);
-      default:
-        return sign * Uniform(0, 200);
-    }
-  }
-
-  // A finite operand of the given biased exponent, denormalised below 1,
-  // held at the largest finite exponent above it.
-  static Ext80Bits FiniteWithSign(bool negative, int exponent, std::uint64_t significand) {
-    const std::uint16_t sign = negative ? console::kExt80SignBit : 0;
-    if (exponent > kLargestFiniteExponent) exponent = kLargestFiniteExponent;
-    if (exponent >= 1) return Bits(static_cast<std::uint16_t>(sign | exponent), significand);
-    const int shift = 1 - exponent;
-    const std::uint64_t denormal = shift >= 64 ? 1 : significand >> shift;
-    return Bits(sign, denormal == 0 ? 1 : denormal);
-  }
-
-  static bool IsFiniteNonZero(Ext80Bits x) {
-    const int exponent = x.signAndExponent & console::kExt80ExponentMask;
-    return exponent != kSpecialExponent && x.significand != 0;
-  }
-
-  // The exponent a finite operand would have if normalised.
-  static int ExponentOf(Ext80Bits x) {
-    const int exponent = x.signAndExponent & console::kExt80ExponentMask;
-    return exponent != 0 ? exponent : 1 - std::countl_zero(x.significand);
-  }
-
-  std::uint64_t IeeeBits(int exponentBits, int fractionBits) {
-    const std::uint64_t maxExponent = (std::uint64_t{1} << exponentBits) - 1;
-    std::uint64_t exponent;
-    switch (Uniform(0, 4)) {
-      case 0:
-        exponent = 0;
-        break;
-      case 1:
-        exponent = maxExponent;
-        break;
-      default:
-        exponent = random_() & maxExponent;
-        break;
-    }
-    const std::uint64_t fractionMask = (std::uint64_t{1} << fractionBits) - 1;
-    const std::uint64_t fraction =
-        OneIn(8) ? 0 : (random_() >> Uniform(0, fractionBits)) & fractionMask;
-    const std::uint64_t sign = OneIn(2) ? 1 : 0;
-    return (sign << (exponentBits + fractionBits)) | (exponent << fractionBits) | fraction;
-  }
-
-  std::mt19937_64 random_;
-};
 
 // Reports the first few disagreements in full and the number of all of them.
 class Disagreements {
@@ -646,9 +147,7 @@ TEST(SoftExt80Differential, ToInt64AgreesWithFistp) {
   Disagreements disagreements;
   for (long i = CasesPerOperation(kUnaryCasesInCi); i > 0; --i) {
     const Ext80Bits x = generator.ForIntegerConversion();
-    ArithmeticFlags flags = 0;
-    const std::int64_t value = soft::ToInt64(x, flags);
-    disagreements.Check(Hex(x), IntegerOutcome{value, flags}, X87ToInt64(x));
+    disagreements.Check(Hex(x), SoftToInt64(x), X87ToInt64(x));
   }
 }
 
@@ -657,14 +156,10 @@ TEST(SoftExt80Differential, FromFloatAndDoubleAgreeWithFld) {
   Disagreements disagreements;
   for (long i = CasesPerOperation(kUnaryCasesInCi); i > 0; --i) {
     const std::uint32_t single = generator.FloatBits();
-    ArithmeticFlags singleFlags = 0;
-    const Ext80Bits fromSingle = soft::FromFloatBits(single, singleFlags);
-    disagreements.Check("float " + std::to_string(single), Outcome{fromSingle, singleFlags},
+    disagreements.Check("float " + std::to_string(single), SoftFromFloatBits(single),
                         X87FromFloatBits(single));
     const std::uint64_t wide = generator.DoubleBits();
-    ArithmeticFlags wideFlags = 0;
-    const Ext80Bits fromDouble = soft::FromDoubleBits(wide, wideFlags);
-    disagreements.Check("double " + std::to_string(wide), Outcome{fromDouble, wideFlags},
+    disagreements.Check("double " + std::to_string(wide), SoftFromDoubleBits(wide),
                         X87FromDoubleBits(wide));
   }
 }
@@ -677,7 +172,8 @@ TEST(SoftExt80Differential, FromIntegersAgreesWithFild) {
   };
   for (long i = CasesPerOperation(kUnaryCasesInCi); i > 0; --i) {
     // Random magnitudes of every length, both signs.
-    const std::uint64_t raw = generator.Raw() >> (generator.Raw() % 64);
+    const std::uint64_t bits = generator.Raw();
+    const std::uint64_t raw = bits >> (generator.Raw() % 64);
     const auto value16 = static_cast<std::int16_t>(raw);
     const auto value32 = static_cast<std::int32_t>(raw);
     const auto value64 = static_cast<std::int64_t>(generator.Raw() % 2 == 0 ? raw : 0 - raw);
@@ -1003,9 +499,7 @@ const ToIntegerCase kToIntegerCases[] = {
 
 TEST(SoftExt80EdgeCases, ToInt64GivesTheKnownIntegersOnBothSides) {
   for (const ToIntegerCase& c : kToIntegerCases) {
-    ArithmeticFlags flags = 0;
-    const std::int64_t value = soft::ToInt64(c.x, flags);
-    EXPECT_EQ(Describe(IntegerOutcome{value, flags}), Describe(c.expected)) << "soft: " << c.what;
+    EXPECT_EQ(Describe(SoftToInt64(c.x)), Describe(c.expected)) << "soft: " << c.what;
     EXPECT_EQ(Describe(X87ToInt64(c.x)), Describe(c.expected)) << "fistp: " << c.what;
   }
 }
@@ -1029,9 +523,7 @@ const FromFloatCase kFromFloatCases[] = {
 
 TEST(SoftExt80EdgeCases, FromFloatGivesTheKnownBitsOnBothSides) {
   for (const FromFloatCase& c : kFromFloatCases) {
-    ArithmeticFlags flags = 0;
-    const Ext80Bits value = soft::FromFloatBits(c.bits, flags);
-    EXPECT_EQ(Describe(Outcome{value, flags}), Describe(c.expected)) << "soft: " << c.what;
+    EXPECT_EQ(Describe(SoftFromFloatBits(c.bits)), Describe(c.expected)) << "soft: " << c.what;
     EXPECT_EQ(Describe(X87FromFloatBits(c.bits)), Describe(c.expected)) << "flds: " << c.what;
   }
 }

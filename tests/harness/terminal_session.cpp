@@ -28,6 +28,18 @@ using Clock = std::chrono::steady_clock;
 // under test where the kernel has no handler for the target's files.
 constexpr std::string_view kTargetEmulator = TARGET_EMULATOR;
 
+// The emulator's own line when the program it runs dies by a signal that
+// dumps core: the emulator's word, not the program's, so it never reaches the
+// screen. It is written whole, in one write.
+void DropEmulatorReports(std::string& bytes) {
+  if (kTargetEmulator.empty()) return;
+  constexpr std::string_view kReport = "qemu: uncaught target signal ";
+  for (std::size_t at; (at = bytes.find(kReport)) != std::string::npos;) {
+    const std::size_t end = bytes.find('\n', at);
+    bytes.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+  }
+}
+
 std::vector<char*> ChildEnvironment(const std::vector<std::string>& extra,
                                     std::vector<std::string>& storage, bool inherit = true) {
   storage.clear();
@@ -50,16 +62,24 @@ std::vector<char*> ChildEnvironment(const std::vector<std::string>& extra,
   return pointers;
 }
 
-[[noreturn]] void ExecProgram(const std::string& program, std::vector<char*>& environment) {
+// The program's argument vector, made before the fork so the child allocates
+// nothing, behind the emulator's name (null without one): where the kernel
+// cannot run a target file itself, the same vector starts the emulator.
+std::vector<char*> ArgumentVector(const std::string& program,
+                                  const std::vector<std::string>& arguments) {
+  char* emulator = kTargetEmulator.empty() ? nullptr : const_cast<char*>(kTargetEmulator.data());
+  std::vector<char*> argv = {emulator, const_cast<char*>(program.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+[[noreturn]] void ExecProgram(std::vector<char*>& argv, std::vector<char*>& environment) {
   rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);  // SIGQUIT must not leave core files behind
   signal(SIGPIPE, SIG_DFL);
-  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-  execve(program.c_str(), argv, environment.data());
-  if (errno == ENOEXEC && !kTargetEmulator.empty()) {
-    char* emulated[] = {const_cast<char*>(kTargetEmulator.data()), argv[0], nullptr};
-    execve(kTargetEmulator.data(), emulated, environment.data());
-  }
+  execve(argv[1], argv.data() + 1, environment.data());
+  if (errno == ENOEXEC && argv[0] != nullptr) execve(argv[0], argv.data(), environment.data());
   _exit(127);
 }
 
@@ -152,6 +172,7 @@ TerminalSession::TerminalSession(const std::string& program, SessionOptions opti
   std::vector<std::string> storage;
   std::vector<char*> environment =
       ChildEnvironment(options.environment, storage, options.inheritEnvironment);
+  std::vector<char*> argv = ArgumentVector(program, options.arguments);
 
   vterm_ = vterm_new(rows_, columns_);
   vterm_set_utf8(vterm_, 1);
@@ -185,7 +206,7 @@ TerminalSession::TerminalSession(const std::string& program, SessionOptions opti
         dup2(null, STDIN_FILENO);
       }
       for (int fd = 3; fd < 256; ++fd) close(fd);
-      ExecProgram(program, environment);
+      ExecProgram(argv, environment);
     }
     setpgid(job, job);
     tcsetpgrp(slave_, job);
@@ -309,8 +330,10 @@ void TerminalSession::Pump(int timeoutMs) {
   for (;;) {
     const ssize_t n = read(master_, buffer, sizeof buffer);
     if (n <= 0) return;
-    raw_.append(buffer, static_cast<size_t>(n));
-    vterm_input_write(vterm_, buffer, static_cast<size_t>(n));
+    std::string bytes(buffer, static_cast<size_t>(n));
+    DropEmulatorReports(bytes);
+    raw_.append(bytes);
+    vterm_input_write(vterm_, bytes.data(), bytes.size());
     pollfd again{master_, POLLIN, 0};
     if (poll(&again, 1, 0) <= 0) return;
   }
@@ -457,11 +480,13 @@ std::string DescribeSettings(const termios& t) {
 }
 
 PlainRun RunWithoutTerminal(const std::string& program, std::string_view input,
-                            std::chrono::milliseconds timeout) {
+                            std::chrono::milliseconds timeout,
+                            const std::vector<std::string>& arguments) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
   std::vector<std::string> storage;
   std::vector<char*> environment = ChildEnvironment({}, storage);
+  std::vector<char*> argv = ArgumentVector(program, arguments);
   const pid_t child = fork();
   if (child == 0) {
     setsid();  // no controlling terminal
@@ -469,7 +494,7 @@ PlainRun RunWithoutTerminal(const std::string& program, std::string_view input,
     dup2(out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
     for (int fd = 3; fd < 256; ++fd) close(fd);
-    ExecProgram(program, environment);
+    ExecProgram(argv, environment);
   }
   close(in[0]);
   close(out[1]);
@@ -510,6 +535,11 @@ PlainRun RunWithoutTerminal(const std::string& program, std::string_view input,
     run.status.timedOut = true;
   }
   return run;
+}
+
+std::string ShellCommandFor(const std::string& program) {
+  const std::string quoted = "'" + program + "'";
+  return kTargetEmulator.empty() ? quoted : "'" + std::string(kTargetEmulator) + "' " + quoted;
 }
 
 }  // namespace harness

@@ -29,6 +29,7 @@ struct ExitStatus {
 enum class JobEvent { kExited, kSignalled, kStopped, kContinued };
 
 struct SessionOptions {
+  std::vector<std::string> arguments;  // after the program's name
   int rows = 25;
   int columns = 80;
   bool standardOutputToFile = false;
@@ -114,6 +115,10 @@ struct PlainRun {
   std::string standardError;
 };
 PlainRun RunWithoutTerminal(const std::string& program, std::string_view input,
-                            std::chrono::milliseconds timeout = 10s);
+                            std::chrono::milliseconds timeout = 10s,
+                            const std::vector<std::string>& arguments = {});
+
+// The program as a shell command word, behind the emulator in a cross build.
+std::string ShellCommandFor(const std::string& program);
 
 }  // namespace harness

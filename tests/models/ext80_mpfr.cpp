@@ -3,6 +3,7 @@
 #include <gmp.h>
 
 #include <bit>
+#include <cstdio>
 #include <string>
 
 namespace model {
@@ -75,6 +76,17 @@ Ext80 Ext80FromText(std::string_view text, mpfr_rnd_t rounding) {
   return result;
 }
 
+Ext80 Opaque(Ext80 x) {
+  // A compiler barrier on top of the separate file, should the tests be linked
+  // with link-time optimisation.
+  asm volatile("" : : "r"(&x) : "memory");
+  return x;
+}
+
+Ext80 operator""_ext80(const char* literal) {
+  return Ext80FromText(literal);
+}
+
 Ext80 Ext80FromDouble(double x) {
   mpfr_t v;
   mpfr_init2(v, 64);
@@ -138,3 +150,21 @@ Ext80 ScaleByPowerOfTwo(Ext80 x, int power) {
 }
 
 }  // namespace model
+
+void console::PrintTo(const Ext80& x, std::ostream* out) {
+  const Ext80Bits bits = x.Bits();
+  char text[96];
+  if (IsFinite(bits)) {
+    mpfr_t v;
+    mpfr_init2(v, 64);
+    model::SetMpfr(v, x);
+    mpfr_snprintf(text, sizeof text, "%.21Rg", v);
+    mpfr_clear(v);
+  } else {
+    std::snprintf(text, sizeof text, "%s", "(not finite)");
+  }
+  char pattern[40];
+  std::snprintf(pattern, sizeof pattern, " [%04X:%016llX]", bits.signAndExponent,
+                static_cast<unsigned long long>(bits.significand));
+  *out << text << pattern;
+}

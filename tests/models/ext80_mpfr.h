@@ -7,6 +7,7 @@
 #include <mpfr.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string_view>
 
 #include "ext80.h"
@@ -34,6 +35,14 @@ console::Ext80 NextDown(console::Ext80 x);
 // x × 2^power, rounded as the format does.
 console::Ext80 ScaleByPowerOfTwo(console::Ext80 x, int power);
 
+// x, through a call the compiler cannot see into: an operation on the result
+// (or an argument made by one) happens at run time, with its flags.
+console::Ext80 Opaque(console::Ext80 x);
+
+// 0.1_ext80: the decimal literal correctly rounded to Ext80, the same on
+// every platform, where a long double literal is the compiler's rounding.
+console::Ext80 operator""_ext80(const char* literal);
+
 inline constexpr console::Ext80 kLargestExt80 =
     console::Ext80::FromBits({0xFFFFFFFFFFFFFFFF, 0x7FFE});
 inline constexpr console::Ext80 kSmallestNormalExt80 =
@@ -43,3 +52,8 @@ inline constexpr console::Ext80Bits kInfinityBits{0x8000000000000000, 0x7FFF};
 inline constexpr console::Ext80Bits kQuietNaNBits{0xC000000000000000, 0x7FFF};
 
 }  // namespace model
+
+namespace console {
+// Test failures show the value and its bit pattern.
+void PrintTo(const Ext80& x, std::ostream* out);
+}  // namespace console

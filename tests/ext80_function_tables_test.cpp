@@ -1,0 +1,53 @@
+// The functions' constant tables, word for word against MPFR: the bits of
+// 2/π for the cosine's reduction, π/2, ln 2 and the tables of sixty-fourths
+// and logarithm steps.
+#include "ext80_function_tables.h"
+
+#include <gtest/gtest.h>
+
+#include "function_constants_model.h"
+
+namespace {
+
+namespace tables = console::functions::tables;
+using model::Function;
+
+TEST(FunctionTables, TwoOverPiHasMpfrsBits) {
+  const auto expected = model::TwoOverPiWords();
+  for (int j = 0; j < tables::kTwoOverPiWordCount; ++j) {
+    ASSERT_EQ(tables::kTwoOverPi[j], expected[j]) << "word " << j;
+  }
+}
+
+TEST(FunctionTables, SingleConstantsHaveMpfrsBits) {
+  EXPECT_EQ(tables::kPiOverTwo, model::PiOverTwo());
+  EXPECT_EQ(tables::kLn2, model::Ln2());
+}
+
+TEST(FunctionTables, SixtyFourthsHaveMpfrsBits) {
+  for (int j = 0; j < tables::kArcTangentPoints; ++j) {
+    EXPECT_EQ(tables::kArcTangentOfSixtyFourths[j], model::OfSixtyFourths(Function::kArcTangent, j))
+        << "atan(" << j << "/64)";
+  }
+  for (int j = 0; j < tables::kSineCosinePoints; ++j) {
+    EXPECT_EQ(tables::kSineOfSixtyFourths[j], model::OfSixtyFourths(Function::kSine, j))
+        << "sin(" << j << "/64)";
+    EXPECT_EQ(tables::kCosineOfSixtyFourths[j], model::OfSixtyFourths(Function::kCosine, j))
+        << "cos(" << j << "/64)";
+  }
+}
+
+TEST(FunctionTables, LogarithmStepsHaveMpfrsBits) {
+  for (int i = tables::kLogFirstStep1; i <= tables::kLogLastStep1; ++i) {
+    EXPECT_EQ(tables::kMinusLogStep1[i - tables::kLogFirstStep1],
+              model::MinusLogOf(tables::LogStep1Multiplier(i), tables::kLogStep1Bits))
+        << "step 1, i = " << i;
+  }
+  for (int j = tables::kLogFirstStep2; j <= tables::kLogLastStep2; ++j) {
+    EXPECT_EQ(tables::kMinusLogStep2[j - tables::kLogFirstStep2],
+              model::MinusLogOf(tables::LogStep2Multiplier(j), tables::kLogStep2Bits))
+        << "step 2, j = " << j;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+// The Ext80 functions' constants computed afresh in MPFR, word for word as
+// the committed tables hold them: shared by the table generator and the test
+// that checks the tables.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "ext80_function_tables.h"
+
+namespace model {
+
+using console::functions::tables::Constant;
+
+enum class Function { kArcTangent, kSine, kCosine };
+
+Constant PiOverTwo();
+Constant Ln2();
+// f(j/64).
+Constant OfSixtyFourths(Function f, int j);
+// -ln(multiplier × 2^-bits).
+Constant MinusLogOf(std::uint32_t multiplier, int bits);
+std::array<std::uint32_t, console::functions::tables::kTwoOverPiWordCount> TwoOverPiWords();
+
+}  // namespace model
