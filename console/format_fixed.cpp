@@ -333,11 +333,12 @@ void WordFixedForm(bool negative, std::uint32_t units, int d, FixedText& out) {
   out.length = static_cast<std::uint16_t>(text - out.chars.data());
 }
 
+// Units below this take WordFixedForm: 10^8 on little-endian targets.
+constexpr std::uint64_t kWordLimit = std::endian::native == std::endian::little ? 100000000 : 0;
+
 // FixedFormOfUnits without trailing zeros, by copies of one fixed width,
 // which need no call: the text has room past its end, and whatever lands
 // there is overwritten or left beyond the length.
-constexpr std::uint64_t kWordLimit = std::endian::native == std::endian::little ? 100000000 : 0;
-
 void ShortFixedForm(bool negative, std::uint64_t units, int d, FixedText& out) {
   if (units < kWordLimit && d < kWordDigits) {
     WordFixedForm(negative, static_cast<std::uint32_t>(units), d, out);
@@ -433,10 +434,6 @@ bool UnitsRoundedOnce(Ext80Bits bits, int d, std::uint64_t& units) {
   units = integer.low + (fraction >= kHalf ? 1 : 0);
   return true;
 }
-
-}  // namespace
-
-namespace {
 
 // Every text but the usual ones: apart, so the usual path stays small.
 [[gnu::noinline]] void FormatFixedExactly(Ext80Bits bits, std::int16_t decimals, FixedText& text) {
