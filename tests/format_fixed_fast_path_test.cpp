@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "decimal.h"
+#include "ext80_mpfr.h"
 #include "format_fixed.h"
 #include "format_fixed_general.h"
-#include "ext80_mpfr.h"
 #include "oracle_cases.h"
 
 namespace {
