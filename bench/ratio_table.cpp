@@ -29,17 +29,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
   void PrintTable(const std::vector<TableRow>& rows) const {
-    std::printf("\n%-34s %10s %10s %10s\n", "operation", "ns/op", "peer ns/op", "ratio");
+    std::printf("\n%-46s %10s %10s %10s\n", "operation", "ns/op", "peer ns/op", "ratio");
     for (const TableRow& row : rows) {
       // A row whose benchmarks a filter left out is left out too.
       if (!Ran(row.ours) || (row.peer != nullptr && !Ran(row.peer))) continue;
       const double ours = nanoseconds_.at(row.ours);
       if (row.peer == nullptr) {
-        std::printf("%-34s %10.2f\n", row.label, ours);
+        std::printf("%-46s %10.2f\n", row.label, ours);
         continue;
       }
       const double peer = nanoseconds_.at(row.peer);
-      std::printf("%-34s %10.2f %10.2f %9.2fx\n", row.label, ours, peer, peer / ours);
+      std::printf("%-46s %10.2f %10.2f %9.2fx\n", row.label, ours, peer, peer / ours);
     }
   }
 

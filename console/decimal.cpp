@@ -9,18 +9,30 @@ namespace console {
 namespace {
 
 // 10^(8·2^k) for k = 0..9, correctly rounded, as bit patterns.
-constexpr Ext80 kLargePowers[10] = {
-    Ext80::FromBits({0xBEBC200000000000, 0x4019}),  // 10^8
-    Ext80::FromBits({0x8E1BC9BF04000000, 0x4034}),  // 10^16
-    Ext80::FromBits({0x9DC5ADA82B70B59E, 0x4069}),  // 10^32
-    Ext80::FromBits({0xC2781F49FFCFA6D5, 0x40D3}),  // 10^64
-    Ext80::FromBits({0x93BA47C980E98CE0, 0x41A8}),  // 10^128
-    Ext80::FromBits({0xAA7EEBFB9DF9DE8E, 0x4351}),  // 10^256
-    Ext80::FromBits({0xE319A0AEA60E91C7, 0x46A3}),  // 10^512
-    Ext80::FromBits({0xC976758681750C17, 0x4D48}),  // 10^1024
-    Ext80::FromBits({0x9E8B3B5DC53D5DE5, 0x5A92}),  // 10^2048
-    Ext80::FromBits({0xC46052028A20979B, 0x7525}),  // 10^4096
+constexpr Ext80Bits kLargePowerBits[10] = {
+    {0xBEBC200000000000, 0x4019},  // 10^8
+    {0x8E1BC9BF04000000, 0x4034},  // 10^16
+    {0x9DC5ADA82B70B59E, 0x4069},  // 10^32
+    {0xC2781F49FFCFA6D5, 0x40D3},  // 10^64
+    {0x93BA47C980E98CE0, 0x41A8},  // 10^128
+    {0xAA7EEBFB9DF9DE8E, 0x4351},  // 10^256
+    {0xE319A0AEA60E91C7, 0x46A3},  // 10^512
+    {0xC976758681750C17, 0x4D48},  // 10^1024
+    {0x9E8B3B5DC53D5DE5, 0x5A92},  // 10^2048
+    {0xC46052028A20979B, 0x7525},  // 10^4096
 };
+constexpr auto kLargePowers = [] {
+  std::array<Ext80, 10> powers{};
+  for (std::size_t k = 0; k < powers.size(); ++k) powers[k] = Ext80::FromBits(kLargePowerBits[k]);
+  return powers;
+}();
+constexpr auto kLargePowersBinary = [] {
+  std::array<decimal::Binary, 10> powers{};
+  for (std::size_t k = 0; k < powers.size(); ++k) {
+    powers[k] = decimal::BinaryOf(kLargePowerBits[k]);
+  }
+  return powers;
+}();
 constexpr int kLargestFactorExponent = 4096;
 
 Ext80 PowerOfTen(int exponent) {  // 0 <= exponent <= 4096
@@ -32,6 +44,108 @@ Ext80 PowerOfTen(int exponent) {  // 0 <= exponent <= 4096
     if (high & 1) power *= kLargePowers[k];
   }
   return power;
+}
+
+// The same product of factors as PowerOfTen, in integers.
+decimal::Binary PowerOfTenBinary(int exponent) {  // 0 <= exponent <= 4096
+  if (exponent < decimal::kTabledPowerCount) return decimal::kPowersOfTenBinary[exponent];
+  decimal::Binary power = decimal::kPowersOfTenBinary[exponent & 7];
+  int high = exponent >> 3;
+  for (int k = 0; high != 0; ++k, high >>= 1) {
+    if (high & 1) power = decimal::Multiply(power, kLargePowersBinary[k]);
+  }
+  return power;
+}
+
+// Lower bounds of 5^(2^k), k = 0..12, as 128-bit significands with bit 127
+// set: significand × 2^scale <= 5^(2^k). Each square is cut to 128 bits
+// (downwards), so the relative error of 5^(2^k) stays below 2^k × 2^-127.
+struct WideBound {
+  UInt128 significand;
+  int scale;
+};
+
+// The top 128 bits of a × b, cut downwards.
+constexpr WideBound MultiplyCut(WideBound a, WideBound b) {
+  const UInt128 highHigh = MultiplyWide(a.significand.high, b.significand.high);
+  const UInt128 highLow = MultiplyWide(a.significand.high, b.significand.low);
+  const UInt128 lowHigh = MultiplyWide(a.significand.low, b.significand.high);
+  const UInt128 lowLow = MultiplyWide(a.significand.low, b.significand.low);
+  const UInt128 middle = Add(highLow, lowHigh);
+  const std::uint64_t middleCarry = IsLess(middle, highLow) ? 1 : 0;  // worth 2^192
+  const UInt128 low = Add(lowLow, UInt128{middle.low, 0});
+  const std::uint64_t lowCarry = IsLess(low, lowLow) ? 1 : 0;  // worth 2^128
+  UInt128 high = Add(Add(highHigh, UInt128{middleCarry, middle.high}), UInt128{0, lowCarry});
+  int scale = a.scale + b.scale + 128;
+  if ((high.high >> 63) == 0) {  // the product lies in [2^254, 2^256)
+    high = Add(ShiftLeft(high, 1), UInt128{0, low.high >> 63});
+    --scale;
+  }
+  return WideBound{high, scale};
+}
+
+constexpr int kSquaredFivesCount = 13;  // 5^4096 is the largest factor needed
+constexpr auto kSquaredFives = [] {
+  std::array<WideBound, kSquaredFivesCount> powers{};
+  powers[0] = WideBound{UInt128{std::uint64_t{5} << 61, 0}, -125};  // 5 exactly
+  for (int k = 1; k < kSquaredFivesCount; ++k)
+    powers[k] = MultiplyCut(powers[k - 1], powers[k - 1]);
+  return powers;
+}();
+
+// A lower bound of 5^n for 1 <= n < 2^13. Its relative error stays below
+// (n + 13) × 2^-127 < 2^-114: the factors' errors add up to n × 2^-127 and
+// each of at most 12 products cuts off less than 2^-127 more. So 5^n lies
+// below (significand + 2^14) × 2^scale; the slack doubles that for safety.
+constexpr UInt128 kPowerOfFiveSlack{0, std::uint64_t{1} << 15};
+
+WideBound PowerOfFiveBound(int n) {
+  bool started = false;
+  WideBound power{};
+  for (int k = 0; n != 0; ++k, n >>= 1) {
+    if ((n & 1) == 0) continue;
+    power = started ? MultiplyCut(power, kSquaredFives[static_cast<std::size_t>(k)])
+                    : kSquaredFives[static_cast<std::size_t>(k)];
+    started = true;
+  }
+  return power;
+}
+
+enum class Comparison { kBelow, kAtLeast, kTooClose };
+
+// significand × 2^binaryExponent against 10^p for p > 0: against 5^p once
+// the power of two 2^p has moved to the left side.
+Comparison CompareWithLargePower(std::uint64_t significand, int binaryExponent, int p) {
+  const WideBound five = PowerOfFiveBound(p);
+  const UInt128 left{significand, 0};  // bit 127 set, like the bound's
+  const int leftScale = binaryExponent - p - 64;
+  if (leftScale != five.scale) {
+    return leftScale > five.scale ? Comparison::kAtLeast : Comparison::kBelow;
+  }
+  if (IsLess(left, five.significand)) return Comparison::kBelow;
+  const UInt128 above = Subtract(left, five.significand);
+  return IsLess(above, kPowerOfFiveSlack) ? Comparison::kTooClose : Comparison::kAtLeast;
+}
+
+// significand × 2^binaryExponent against 10^-m for m > 0, that is
+// significand × 5^m against 2^(-binaryExponent - m).
+Comparison CompareWithSmallPower(std::uint64_t significand, int binaryExponent, int m) {
+  const WideBound five = PowerOfFiveBound(m);
+  // P = significand × bound lies in [2^190, 2^192); its top 128 bits are
+  // enough, with the exact product below P + 2^79 (slack × significand).
+  const UInt128 top = Add(MultiplyWide(significand, five.significand.high),
+                          UInt128{0, MultiplyWide(significand, five.significand.low).high});
+  const int threshold = -binaryExponent - m - five.scale;  // against 2^threshold
+  if (threshold <= 190) return Comparison::kAtLeast;
+  if (threshold >= 193) return Comparison::kBelow;
+  // Past the top: P + 2^79 < (top + 1 + 2^15) × 2^64.
+  const UInt128 roomAbove = Add(top, Add(kPowerOfFiveSlack, UInt128{0, 1}));
+  if (threshold == 191) {
+    if ((top.high >> 63) != 0) return Comparison::kAtLeast;
+    return (roomAbove.high >> 63) == 0 ? Comparison::kBelow : Comparison::kTooClose;
+  }
+  // threshold 192: P stays below 2^192; only the room above it can reach.
+  return IsLess(roomAbove, top) ? Comparison::kTooClose : Comparison::kBelow;
 }
 
 // The powers of ten compared exactly lie between 10^-4951 (below the smallest
@@ -123,6 +237,21 @@ namespace decimal {
 // both sides become naturals, significand × 5^max(-p, 0) × 2^(b - p) against
 // 5^max(p, 0), with the power of two moved to whichever side keeps it whole.
 bool AtLeastLargePowerOfTen(std::uint64_t significand, int binaryExponent, int decimalExponent) {
+  // A 64-bit significand never comes near a power of ten beyond 10^27 (its
+  // odd power of five needs more bits): 128-bit bounds decide at once, and
+  // the naturals below only settle what the bounds leave open.
+  const int shift = std::countl_zero(significand);
+  const std::uint64_t normalised = significand << shift;
+  const int normalisedExponent = binaryExponent - shift;
+  const Comparison comparison =
+      decimalExponent > 0 ? CompareWithLargePower(normalised, normalisedExponent, decimalExponent)
+                          : CompareWithSmallPower(normalised, normalisedExponent, -decimalExponent);
+  if (comparison != Comparison::kTooClose) return comparison == Comparison::kAtLeast;
+  return AtLeastPowerOfTenByNaturals(significand, binaryExponent, decimalExponent);
+}
+
+bool AtLeastPowerOfTenByNaturals(std::uint64_t significand, int binaryExponent,
+                                 int decimalExponent) {
   Natural left(significand);
   Natural right(1);
   if (decimalExponent < 0) left.MultiplyByPowerOfFive(-decimalExponent);
@@ -140,6 +269,19 @@ bool AtLeastLargePowerOfTen(std::uint64_t significand, int binaryExponent, int d
     right.ShiftLeft(-shift);
   }
   return Compare(left, right) >= 0;
+}
+
+Binary ScaleByLargePowerOfTen(Binary value, int exponent) {
+  const bool divide = exponent < 0;
+  int magnitude = divide ? -exponent : exponent;
+  const auto apply = [divide](Binary x, Binary power) {
+    return divide ? Divide(x, power) : Multiply(x, power);
+  };
+  if (magnitude > kLargestFactorExponent) {
+    value = apply(value, kLargePowersBinary[9]);
+    magnitude -= kLargestFactorExponent;
+  }
+  return apply(value, PowerOfTenBinary(std::min(magnitude, kLargestFactorExponent)));
 }
 
 Ext80 ScaleByLargePowerOfTen(Ext80 value, int exponent) {

@@ -8,6 +8,7 @@
 
 #include "ext80.h"
 #include "ext80_bits.h"
+#include "uint128.h"
 
 namespace console {
 namespace decimal {
@@ -17,48 +18,57 @@ namespace decimal {
 // and above it only the last multiplication rounds.
 // Held as bit patterns, so no compiler's reading of a decimal literal enters.
 inline constexpr int kTabledPowerCount = 32;
-inline constexpr Ext80 kPowersOfTen[kTabledPowerCount] = {
-    Ext80::FromBits({0x8000000000000000, 0x3FFF}),  // 10^0
-    Ext80::FromBits({0xA000000000000000, 0x4002}),  // 10^1
-    Ext80::FromBits({0xC800000000000000, 0x4005}),  // 10^2
-    Ext80::FromBits({0xFA00000000000000, 0x4008}),  // 10^3
-    Ext80::FromBits({0x9C40000000000000, 0x400C}),  // 10^4
-    Ext80::FromBits({0xC350000000000000, 0x400F}),  // 10^5
-    Ext80::FromBits({0xF424000000000000, 0x4012}),  // 10^6
-    Ext80::FromBits({0x9896800000000000, 0x4016}),  // 10^7
-    Ext80::FromBits({0xBEBC200000000000, 0x4019}),  // 10^8
-    Ext80::FromBits({0xEE6B280000000000, 0x401C}),  // 10^9
-    Ext80::FromBits({0x9502F90000000000, 0x4020}),  // 10^10
-    Ext80::FromBits({0xBA43B74000000000, 0x4023}),  // 10^11
-    Ext80::FromBits({0xE8D4A51000000000, 0x4026}),  // 10^12
-    Ext80::FromBits({0x9184E72A00000000, 0x402A}),  // 10^13
-    Ext80::FromBits({0xB5E620F480000000, 0x402D}),  // 10^14
-    Ext80::FromBits({0xE35FA931A0000000, 0x4030}),  // 10^15
-    Ext80::FromBits({0x8E1BC9BF04000000, 0x4034}),  // 10^16
-    Ext80::FromBits({0xB1A2BC2EC5000000, 0x4037}),  // 10^17
-    Ext80::FromBits({0xDE0B6B3A76400000, 0x403A}),  // 10^18
-    Ext80::FromBits({0x8AC7230489E80000, 0x403E}),  // 10^19
-    Ext80::FromBits({0xAD78EBC5AC620000, 0x4041}),  // 10^20
-    Ext80::FromBits({0xD8D726B7177A8000, 0x4044}),  // 10^21
-    Ext80::FromBits({0x878678326EAC9000, 0x4048}),  // 10^22
-    Ext80::FromBits({0xA968163F0A57B400, 0x404B}),  // 10^23
-    Ext80::FromBits({0xD3C21BCECCEDA100, 0x404E}),  // 10^24
-    Ext80::FromBits({0x84595161401484A0, 0x4052}),  // 10^25
-    Ext80::FromBits({0xA56FA5B99019A5C8, 0x4055}),  // 10^26
-    Ext80::FromBits({0xCECB8F27F4200F3A, 0x4058}),  // 10^27
-    Ext80::FromBits({0x813F3978F8940984, 0x405C}),  // 10^28, rounded
-    Ext80::FromBits({0xA18F07D736B90BE5, 0x405F}),  // 10^29, rounded
-    Ext80::FromBits({0xC9F2C9CD04674EDF, 0x4062}),  // 10^30, rounded
-    Ext80::FromBits({0xFC6F7C4045812296, 0x4065}),  // 10^31, rounded
+inline constexpr Ext80Bits kPowerOfTenBits[kTabledPowerCount] = {
+    {0x8000000000000000, 0x3FFF},  // 10^0
+    {0xA000000000000000, 0x4002},  // 10^1
+    {0xC800000000000000, 0x4005},  // 10^2
+    {0xFA00000000000000, 0x4008},  // 10^3
+    {0x9C40000000000000, 0x400C},  // 10^4
+    {0xC350000000000000, 0x400F},  // 10^5
+    {0xF424000000000000, 0x4012},  // 10^6
+    {0x9896800000000000, 0x4016},  // 10^7
+    {0xBEBC200000000000, 0x4019},  // 10^8
+    {0xEE6B280000000000, 0x401C},  // 10^9
+    {0x9502F90000000000, 0x4020},  // 10^10
+    {0xBA43B74000000000, 0x4023},  // 10^11
+    {0xE8D4A51000000000, 0x4026},  // 10^12
+    {0x9184E72A00000000, 0x402A},  // 10^13
+    {0xB5E620F480000000, 0x402D},  // 10^14
+    {0xE35FA931A0000000, 0x4030},  // 10^15
+    {0x8E1BC9BF04000000, 0x4034},  // 10^16
+    {0xB1A2BC2EC5000000, 0x4037},  // 10^17
+    {0xDE0B6B3A76400000, 0x403A},  // 10^18
+    {0x8AC7230489E80000, 0x403E},  // 10^19
+    {0xAD78EBC5AC620000, 0x4041},  // 10^20
+    {0xD8D726B7177A8000, 0x4044},  // 10^21
+    {0x878678326EAC9000, 0x4048},  // 10^22
+    {0xA968163F0A57B400, 0x404B},  // 10^23
+    {0xD3C21BCECCEDA100, 0x404E},  // 10^24
+    {0x84595161401484A0, 0x4052},  // 10^25
+    {0xA56FA5B99019A5C8, 0x4055},  // 10^26
+    {0xCECB8F27F4200F3A, 0x4058},  // 10^27
+    {0x813F3978F8940984, 0x405C},  // 10^28, rounded
+    {0xA18F07D736B90BE5, 0x405F},  // 10^29, rounded
+    {0xC9F2C9CD04674EDF, 0x4062},  // 10^30, rounded
+    {0xFC6F7C4045812296, 0x4065},  // 10^31, rounded
 };
+inline constexpr auto kPowersOfTen = [] {
+  std::array<Ext80, kTabledPowerCount> powers{};
+  for (int i = 0; i < kTabledPowerCount; ++i) powers[i] = Ext80::FromBits(kPowerOfTenBits[i]);
+  return powers;
+}();
 
 // Powers of five that fit in 64 bits, for exact comparisons.
 inline constexpr int kLargestFitPowerOfFive = 27;
 
 Ext80 ScaleByLargePowerOfTen(Ext80 value, int exponent);
-// Exact, for -4951 <= decimalExponent <= 4951: every power of ten next to an
-// Ext80 value.
+// Whether significand × 2^binaryExponent >= 10^decimalExponent, exactly, for
+// -4951 <= decimalExponent <= 4951 (every power of ten next to an Ext80
+// value); the second by exact naturals alone, slow, for the rare case
+// 128-bit bounds leave open and as the tests' reference.
 bool AtLeastLargePowerOfTen(std::uint64_t significand, int binaryExponent, int decimalExponent);
+bool AtLeastPowerOfTenByNaturals(std::uint64_t significand, int binaryExponent,
+                                 int decimalExponent);
 
 inline constexpr auto kPowersOfFive = [] {
   std::array<std::uint64_t, kLargestFitPowerOfFive + 1> powers{};
@@ -67,35 +77,151 @@ inline constexpr auto kPowersOfFive = [] {
   return powers;
 }();
 
-inline int BitLength(unsigned __int128 value) {
-  const auto high = static_cast<std::uint64_t>(value >> 64);
-  const auto low = static_cast<std::uint64_t>(value);
-  return high != 0 ? 128 - std::countl_zero(high) : 64 - std::countl_zero(low);
+// 10^0..10^19, the powers of ten that fit in 64 bits.
+inline constexpr int kLargestIntegerPowerOfTen = 19;
+inline constexpr auto kIntegerPowersOfTen = [] {
+  std::array<std::uint64_t, kLargestIntegerPowerOfTen + 1> powers{};
+  powers[0] = 1;
+  for (int i = 1; i <= kLargestIntegerPowerOfTen; ++i) powers[i] = powers[i - 1] * 10;
+  return powers;
+}();
+
+// value / 10^j for value < 2^63 and 1 <= j <= 19, as a product: with
+// 2^s < 10^j <= 2^(s+1) and m = ceil(2^(64+s) / 10^j), below 2^64, the
+// product's error m × 10^j - 2^(64+s) < 10^j keeps floor(value × m /
+// 2^(64+s)) exact while value < 2^(64+s) / 10^j, which exceeds 2^63.
+struct Reciprocal {
+  std::uint64_t multiplier;
+  int shift;
+};
+
+inline constexpr auto kReciprocalsOfPowersOfTen = [] {
+  std::array<Reciprocal, kLargestIntegerPowerOfTen + 1> reciprocals{};
+  for (int j = 1; j <= kLargestIntegerPowerOfTen; ++j) {
+    const std::uint64_t power = kIntegerPowersOfTen[static_cast<std::size_t>(j)];
+    const int shift = 63 - std::countl_zero(power - 1);  // 2^shift < power <= 2^(shift+1)
+    const Quotient64 q = DivideBy64(UInt128{std::uint64_t{1} << shift, 0}, power);
+    reciprocals[static_cast<std::size_t>(j)] =
+        Reciprocal{q.quotient + (q.remainder != 0 ? 1 : 0), shift};
+  }
+  return reciprocals;
+}();
+
+constexpr std::uint64_t DivideByPowerOfTen(std::uint64_t value, int j) {
+  const Reciprocal r = kReciprocalsOfPowersOfTen[static_cast<std::size_t>(j)];
+  return MultiplyWide(value, r.multiplier).high >> r.shift;
 }
 
-// Whether significand × 2^binaryExponent >= 10^p for |p| <= 27, in 128-bit
-// integers: 10^p = 5^p × 2^p with 5^p below 2^63. The power of five goes to
-// the side of the negative exponent, the power of two to whichever side
-// keeps it whole.
-inline bool AtLeastSmallPowerOfTen(std::uint64_t significand, int binaryExponent, int p) {
-  unsigned __int128 left = significand;
-  unsigned __int128 right = 1;
-  if (p >= 0) {
-    right = kPowersOfFive[static_cast<std::size_t>(p)];
-  } else {
-    left *= kPowersOfFive[static_cast<std::size_t>(-p)];
+// A positive number significand × 2^scale, the significand's bit 63 set: an
+// Ext80 taken apart for the exact integer paths of the conversions.
+struct Binary {
+  std::uint64_t significand;
+  int scale;
+};
+
+// For a finite, non-zero encoding; a subnormal is normalised, as the x87
+// itself does with a denormal operand.
+constexpr Binary BinaryOf(Ext80Bits bits) {
+  const int shift = std::countl_zero(bits.significand);
+  return Binary{bits.significand << shift, SignificandScaleOf(bits) - shift};
+}
+
+// The encoding of a positive Binary whose exponent lies in the normal range.
+constexpr Ext80Bits BitsOfBinary(Binary value) {
+  return MakeExt80Bits(false, value.scale + 63 + kExt80ExponentBias, value.significand);
+}
+
+// Whether a Binary lies well inside the Ext80 normal numbers (a binade
+// spare at each end), where the integer paths below, which know no underflow
+// or overflow, give the x87's results.
+constexpr bool IsNormalRange(Binary value) {
+  const int biased = value.scale + 63 + kExt80ExponentBias;
+  return biased >= 2 && biased < kExt80ExponentMask - 1;
+}
+
+namespace binary_detail {
+
+inline constexpr std::uint64_t kHalfWord = std::uint64_t{1} << 63;
+
+// significand + 1 when rounding up, with the carry into the next binade.
+constexpr Binary RoundedUp(std::uint64_t significand, int scale, bool up) {
+  if (!up) return Binary{significand, scale};
+  if (significand == ~std::uint64_t{0}) return Binary{kHalfWord, scale + 1};
+  return Binary{significand + 1, scale};
+}
+
+}  // namespace binary_detail
+
+// a × b rounded to 64 bits, ties to even: the x87's product whenever the
+// result is a normal number.
+constexpr Binary Multiply(Binary a, Binary b) {
+  const UInt128 product = MultiplyWide(a.significand, b.significand);  // in [2^126, 2^128)
+  std::uint64_t significand = product.high;
+  std::uint64_t rest = product.low;
+  int scale = a.scale + b.scale + 64;
+  if ((significand & binary_detail::kHalfWord) == 0) {
+    significand = (significand << 1) | (rest >> 63);
+    rest <<= 1;
+    --scale;
   }
-  const int shift = binaryExponent - p;  // left × 2^shift against right
-  const int leftBits = BitLength(left);
-  const int rightBits = BitLength(right);
-  if (leftBits + shift != rightBits) return leftBits + shift > rightBits;
-  // Equal lengths: line them up; the shifted side stays within 128 bits.
-  if (shift >= 0) {
-    left <<= shift;
-  } else {
-    right <<= -shift;
+  const bool up = rest > binary_detail::kHalfWord ||
+                  (rest == binary_detail::kHalfWord && (significand & 1) != 0);
+  return binary_detail::RoundedUp(significand, scale, up);
+}
+
+// a / b rounded to 64 bits, ties to even: the x87's quotient whenever the
+// result is a normal number.
+constexpr Binary Divide(Binary a, Binary b) {
+  // The dividend is lined up so that the quotient falls in [2^63, 2^64).
+  const bool notBelow = a.significand >= b.significand;
+  const UInt128 dividend =
+      notBelow ? UInt128{a.significand >> 1, a.significand << 63} : UInt128{a.significand, 0};
+  const Quotient64 division = DivideBy64(dividend, b.significand);
+  const int scale = a.scale - b.scale - (notBelow ? 63 : 64);
+  // Twice the remainder against the divisor, without leaving 64 bits.
+  const std::uint64_t toNext = b.significand - division.remainder;
+  const bool up =
+      division.remainder > toNext || (division.remainder == toNext && (division.quotient & 1) != 0);
+  return binary_detail::RoundedUp(division.quotient, scale, up);
+}
+
+// An integer, exactly.
+constexpr Binary BinaryOfInteger(std::uint64_t integer) {  // integer > 0
+  const int shift = std::countl_zero(integer);
+  return Binary{integer << shift, -shift};
+}
+
+// x rounded to the nearest integer, ties to even, for 0 < x < 2^63.
+constexpr std::uint64_t RoundToInteger(Binary x) {
+  if (x.scale >= 0) return x.significand << x.scale;
+  if (x.scale < -64) return 0;
+  if (x.scale == -64) return x.significand > binary_detail::kHalfWord ? 1 : 0;
+  const int shift = -x.scale;
+  const std::uint64_t integer = x.significand >> shift;
+  const std::uint64_t rest = x.significand & ((std::uint64_t{1} << shift) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+  return integer + ((rest > half || (rest == half && (integer & 1) != 0)) ? 1 : 0);
+}
+
+inline constexpr auto kPowersOfTenBinary = [] {
+  std::array<Binary, kTabledPowerCount> powers{};
+  for (int i = 0; i < kTabledPowerCount; ++i) powers[i] = BinaryOf(kPowerOfTenBits[i]);
+  return powers;
+}();
+
+Binary ScaleByLargePowerOfTen(Binary value, int exponent);
+
+// What ScaleByPowerOfTen below gives, by integer arithmetic alone, where the
+// result passes IsNormalRange: every step moves the value the same way from
+// a normal start, so the steps were normal numbers too.
+inline Binary ScaleByPowerOfTen(Binary value, int exponent) {
+  if (exponent >= 0 && exponent < kTabledPowerCount) {
+    return Multiply(value, kPowersOfTenBinary[exponent]);
   }
-  return left >= right;
+  if (exponent < 0 && exponent > -kTabledPowerCount) {
+    return Divide(value, kPowersOfTenBinary[-exponent]);
+  }
+  return ScaleByLargePowerOfTen(value, exponent);
 }
 
 }  // namespace decimal
@@ -113,24 +239,65 @@ inline Ext80 ScaleByPowerOfTen(Ext80 value, int exponent) {
   return decimal::ScaleByLargePowerOfTen(value, exponent);
 }
 
+namespace decimal {
+
+// The least Ext80 at or above 10^n for |n| <= 27, as the floor of its
+// base-2 logarithm and its significand: x >= 10^n exactly when x's pair is
+// not below this one. Up to 10^27 the power itself; below 1 the next
+// significand above 2^(63 + bits(5^m)) / 5^m, which is never whole.
+struct Threshold {
+  int floorLog2;
+  std::uint64_t significand;
+};
+
+inline constexpr auto kSmallPowerThresholds = [] {
+  std::array<Threshold, 2 * kLargestFitPowerOfFive + 1> thresholds{};
+  for (int n = -kLargestFitPowerOfFive; n <= kLargestFitPowerOfFive; ++n) {
+    const std::uint64_t five = kPowersOfFive[static_cast<std::size_t>(n < 0 ? -n : n)];
+    const int shift = std::countl_zero(five);
+    Threshold t{};
+    if (n >= 0) {
+      t = Threshold{n + 63 - shift, five << shift};
+    } else {
+      const int bits = 64 - shift;  // 2^(bits-1) < 5^m < 2^bits
+      const Quotient64 q = DivideBy64(ShiftLeft(UInt128{0, 1}, 63 + bits), five);
+      t = q.quotient == ~std::uint64_t{0} ? Threshold{n - bits + 1, std::uint64_t{1} << 63}
+                                          : Threshold{n - bits, q.quotient + 1};
+    }
+    thresholds[static_cast<std::size_t>(n + kLargestFitPowerOfFive)] = t;
+  }
+  return thresholds;
+}();
+
+}  // namespace decimal
+
+// log10 lies in [floorLog2, floorLog2 + 1) × log10(2): the estimate
+// floor(floorLog2 × log10(2)) is E or E - 1. log10(2) × 2^48 in integers is
+// exact enough: no multiple of log10(2) in range comes within 10^-5 of a
+// whole number, and the shift floors negative products too.
+constexpr int EstimatedDecimalExponent(int floorLog2) {
+  constexpr std::int64_t kLog10Of2Times2To48 = 84732411018727;
+  return static_cast<int>((floorLog2 * kLog10Of2Times2To48) >> 48);
+}
+
 // E with 10^E <= magnitude < 10^(E+1), decided exactly, from the fields of a
 // finite, positive value.
 inline int DecimalExponent(Ext80Bits bits) {
   // value = significand × 2^binaryExponent, subnormals included.
   const int binaryExponent = SignificandScaleOf(bits);
-  const int floorLog2 = binaryExponent + 63 - std::countl_zero(bits.significand);
-  // log10 lies in [floorLog2, floorLog2 + 1) × log10(2): the estimate
-  // floor(floorLog2 × log10(2)) is E or E - 1. log10(2) × 2^48 in integers is
-  // exact enough: no multiple of log10(2) in range comes within 10^-5 of a
-  // whole number, and the shift floors negative products too.
-  constexpr std::int64_t kLog10Of2Times2To48 = 84732411018727;
-  const int estimate = static_cast<int>((floorLog2 * kLog10Of2Times2To48) >> 48);
+  const int leadingZeros = std::countl_zero(bits.significand);
+  const int floorLog2 = binaryExponent + 63 - leadingZeros;
+  const int estimate = EstimatedDecimalExponent(floorLog2);
   const int next = estimate + 1;
-  const bool atLeastNext =
-      (next >= -decimal::kLargestFitPowerOfFive && next <= decimal::kLargestFitPowerOfFive)
-          ? decimal::AtLeastSmallPowerOfTen(bits.significand, binaryExponent, next)
-          : decimal::AtLeastLargePowerOfTen(bits.significand, binaryExponent, next);
-  return atLeastNext ? next : estimate;
+  if (next >= -decimal::kLargestFitPowerOfFive && next <= decimal::kLargestFitPowerOfFive) {
+    const decimal::Threshold t = decimal::kSmallPowerThresholds[static_cast<std::size_t>(
+        next + decimal::kLargestFitPowerOfFive)];
+    const std::uint64_t normalised = bits.significand << leadingZeros;
+    const bool atLeastNext =
+        floorLog2 > t.floorLog2 || (floorLog2 == t.floorLog2 && normalised >= t.significand);
+    return atLeastNext ? next : estimate;
+  }
+  return decimal::AtLeastLargePowerOfTen(bits.significand, binaryExponent, next) ? next : estimate;
 }
 
 }  // namespace console

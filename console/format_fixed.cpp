@@ -1,11 +1,15 @@
 #include "format_fixed.h"
 
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "arithmetic.h"
 #include "decimal.h"
 #include "ext80_bits.h"
+#include "format_fixed_general.h"
+#include "uint128.h"
 
 namespace console {
 namespace {
@@ -49,27 +53,60 @@ void CompleteDigits(Digits& digits) {
   PutNineDigits(digits.lowNine, digits.digit + kHalf);
 }
 
-// 18 digits from |value| × 10^(17 - E) rounded to an integer, ties to even.
-void LeadingDigits(Ext80 magnitude, Ext80Bits bits, Digits& digits) {
-  digits.count = 0;
-  digits.exponent = digits.exactExponent = 0;
-  if (bits.significand == 0) return;  // zero: no digits
-  digits.exactExponent = digits.exponent = DecimalExponent(bits);
-  std::int64_t scaled = arithmetic::RoundToInt64(
-      ScaleByPowerOfTen(magnitude, kSignificantDigits - 1 - digits.exponent));
-  // The scaled value lies in [10^17, 10^18] but for an error of a few units
-  // of its last place; the clamp keeps the digits whole all the same.
+// The scaled value lies in [10^17, 10^18] but for an error of a few units of
+// its last place where the power of ten was rounded; the clamp keeps the
+// digits whole all the same.
+std::uint64_t ClampedToEighteenDigits(std::int64_t scaled) {
   const auto lowest = static_cast<std::int64_t>(kTenToThe17);
   const auto highest = static_cast<std::int64_t>(kTenToThe18);
-  scaled = scaled < lowest ? lowest : (scaled > highest ? highest : scaled);
-  auto integer = static_cast<std::uint64_t>(scaled);
-  if (integer >= kTenToThe18) {
-    integer /= 10;
-    ++digits.exponent;
-  }
+  return static_cast<std::uint64_t>(scaled < lowest ? lowest
+                                                    : (scaled > highest ? highest : scaled));
+}
+
+// The 18 leading digits as one integer below 10^18, and E after any carry.
+struct LeadingInteger {
+  std::uint64_t digits;
+  int exponent;
+  int exactExponent;
+};
+
+LeadingInteger WithCarry(std::uint64_t integer, int exactExponent) {
+  if (integer >= kTenToThe18) return LeadingInteger{integer / 10, exactExponent + 1, exactExponent};
+  return LeadingInteger{integer, exactExponent, exactExponent};
+}
+
+// |value| × 10^(17 - E) rounded in Ext80, then to an integer, ties to even.
+LeadingInteger LeadingIntegerByExt80(Ext80 magnitude, Ext80Bits bits) {
+  const int exponent = DecimalExponent(bits);
+  const std::int64_t scaled =
+      arithmetic::RoundToInt64(ScaleByPowerOfTen(magnitude, kSignificantDigits - 1 - exponent));
+  return WithCarry(ClampedToEighteenDigits(scaled), exponent);
+}
+
+// The very same roundings in integers: each Ext80 product or quotient of the
+// scaling is one 64×64-bit product (or 128/64-bit quotient) rounded to 64
+// bits, ties to even, and so is the rounding to an integer. Exact
+// throughout, so no window of doubtful cases is left to hand back. Every
+// step moves the value towards [10^17, 10^18] from a finite start, so none
+// leaves the normal numbers.
+LeadingInteger LeadingIntegerExactly(Ext80Bits bits) {
+  const int exponent = DecimalExponent(bits);
+  const decimal::Binary scaled =
+      decimal::ScaleByPowerOfTen(decimal::BinaryOf(bits), kSignificantDigits - 1 - exponent);
+  const auto integer = static_cast<std::int64_t>(decimal::RoundToInteger(scaled));
+  return WithCarry(ClampedToEighteenDigits(integer), exponent);
+}
+
+// The digit string of 18 digits, or none for zero.
+void DigitsOf(const LeadingInteger& leading, bool zero, Digits& digits) {
+  digits.count = 0;
+  digits.exponent = digits.exactExponent = 0;
+  if (zero) return;
+  digits.exponent = leading.exponent;
+  digits.exactExponent = leading.exactExponent;
   // Two halves of nine digits; most texts need only the first.
-  PutNineDigits(static_cast<std::uint32_t>(integer / 1000000000), digits.digit);
-  digits.lowNine = static_cast<std::uint32_t>(integer % 1000000000);
+  PutNineDigits(static_cast<std::uint32_t>(leading.digits / 1000000000), digits.digit);
+  digits.lowNine = static_cast<std::uint32_t>(leading.digits % 1000000000);
   digits.count = kSignificantDigits;
 }
 
@@ -173,26 +210,13 @@ void NotFiniteForm(Ext80Class kind, bool negative, FixedText& out) {
   }
 }
 
-}  // namespace
-
-// No fault flag needs guarding here: encodings that are not numbers never
-// reach the arithmetic, and scaling a finite value towards [10^17, 10^18]
-// neither overflows nor divides by zero (the fuzz target checks the flags).
-FixedText FormatFixed(Ext80 value, std::int16_t decimals) {
-  FixedText text;
-  const Ext80Bits bits = value.Bits();
-  const bool negative = IsNegative(bits);
-  if (!IsFinite(bits)) {
-    NotFiniteForm(ClassOf(bits), negative, text);
-    return text;
-  }
-  const Ext80 magnitude = negative ? -value : value;
-  Digits digits;
-  LeadingDigits(magnitude, bits, digits);
+// The text from the 18 leading digits, by the digit string: every count of
+// decimals, the scientific form included.
+void TextFromDigits(bool negative, Digits& digits, std::int16_t decimals, FixedText& text) {
   if (decimals >= 0 && digits.exactExponent >= kScientificFromExponent) {
     CompleteDigits(digits);
     ScientificForm(negative, digits, text);
-    return text;
+    return;
   }
   // A negative count keeps its sign: it rounds to tens, hundreds and so on.
   const int d = decimals > kMaxDecimals ? kMaxDecimals : decimals;
@@ -200,6 +224,267 @@ FixedText FormatFixed(Ext80 value, std::int16_t decimals) {
   if (d + digits.exponent + 1 >= kHalf) CompleteDigits(digits);
   RoundToDecimals(digits, d);
   FixedForm(negative, digits, d, text);
+}
+
+// Writes value's decimal digits so that they end just before `end`; none for
+// 0. Returns where they start.
+char* PutDigitsBefore(std::uint64_t value, char* end) {
+  while (value >= 100) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * (value % 100), 2);
+    value /= 100;
+  }
+  if (value >= 10) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * value, 2);
+  } else if (value > 0) {
+    *--end = static_cast<char>('0' + value);
+  }
+  return end;
+}
+
+// The longest digit run of a fixed text: 18 digits and the zeros that bring
+// them up to 36 integer digits and 18 decimals.
+constexpr int kLongestRun = kScientificFromExponent + kMaxDecimals;
+
+// The rounding to decimals and the text in one: `units` counts 10^-d, the
+// value rounded half away from zero on its 18 digits, with `zeros` more
+// zero digits after it. The same text FixedForm writes from the rounded
+// digit string, whose leading digit is never 0.
+void FixedFormOfUnits(bool negative, std::uint64_t units, int zeros, int d, FixedText& out) {
+  char run[kLongestRun + 2];
+  char* const runEnd = run + sizeof run;
+  std::memset(runEnd - zeros, '0', static_cast<std::size_t>(zeros));
+  const char* const first = PutDigitsBefore(units, runEnd - zeros);
+  const auto length = static_cast<int>(runEnd - first);
+  TextBuilder text(out);
+  if (negative) text.Put('-');
+  if (length <= d) {
+    text.Put('0');
+    if (d == 0) return;
+    text.Put('.');
+    text.PutZeros(d - length);
+    text.Put(std::string_view(first, static_cast<std::size_t>(length)));
+    return;
+  }
+  text.Put(std::string_view(first, static_cast<std::size_t>(length - d)));
+  if (d == 0) return;
+  text.Put('.');
+  text.Put(std::string_view(first + length - d, static_cast<std::size_t>(d)));
+}
+
+// Room for the 19 digits of the units, and for the fixed-size copies below
+// to read past them.
+constexpr int kUnitsRoom = 24;
+constexpr int kCopyWidth = 24;
+
+// Two digits of a value below 100, as the pair's characters in a word.
+std::uint64_t DigitPair(std::uint32_t value) {
+  std::uint16_t pair = 0;
+  std::memcpy(&pair, kDigitPairs + 2 * value, sizeof pair);
+  return pair;
+}
+
+// The eight digits of value < 10^8 as characters, the first in the lowest
+// byte: four pair lookups that do not wait on one another.
+std::uint64_t EightDigitCharacters(std::uint32_t value) {
+  const std::uint32_t high = value / 10000, low = value % 10000;
+  return DigitPair(high / 100) | DigitPair(high % 100) << 16 | DigitPair(low / 100) << 32 |
+         DigitPair(low % 100) << 48;
+}
+
+// The same for value < 10^4, in the lowest four bytes.
+std::uint64_t FourDigitCharacters(std::uint32_t value) {
+  return DigitPair(value / 100) | DigitPair(value % 100) << 16;
+}
+
+constexpr std::uint64_t kAsciiZeros = 0x3030303030303030;
+constexpr int kWordDigits = 8;
+constexpr std::uint32_t kTenToThe4 = 10000;
+
+// ShortFixedForm for at most eight digits, the text built in a register and
+// stored whole: digits stored and read back in pieces would wait on the
+// stores. Little-endian byte order: the first character in the lowest byte.
+void WordFixedForm(bool negative, std::uint32_t units, int d, FixedText& out) {
+  // Most of the programs' values need four digits; then half the lookups do.
+  const int digits = units < kTenToThe4 && d < 4 ? 4 : kWordDigits;  // room for d + 1
+  const std::uint64_t characters =
+      digits == 4 ? FourDigitCharacters(units) : EightDigitCharacters(units);
+  // No borrows: each byte in use is a digit, the others 0.
+  const std::uint64_t values = characters - (kAsciiZeros >> (8 * (kWordDigits - digits)));
+  const int written = values == 0 ? 0 : digits - std::countr_zero(values) / 8;
+  const int length = written > d ? written : d + 1;  // 1..8
+  const std::uint64_t run = characters >> (8 * (digits - length));
+  char* text = out.chars.data();
+  *text = '-';
+  text += negative ? 1 : 0;
+  if (d == 0) {
+    std::memcpy(text, &run, sizeof run);
+    text += length;
+  } else {
+    const int integerLength = length - d;  // 1..7
+    const std::uint64_t integerMask = (std::uint64_t{1} << (8 * integerLength)) - 1;
+    const std::uint64_t word = (run & integerMask) | (std::uint64_t{'.'} << (8 * integerLength)) |
+                               ((run & ~integerMask) << 8);
+    std::memcpy(text, &word, sizeof word);
+    text[kWordDigits] = static_cast<char>(run >> 56);  // the ninth character, if any
+    text += length + 1;
+  }
+  out.length = static_cast<std::uint16_t>(text - out.chars.data());
+}
+
+// Units below this take WordFixedForm: 10^8 on little-endian targets.
+constexpr std::uint64_t kWordLimit = std::endian::native == std::endian::little ? 100000000 : 0;
+
+// FixedFormOfUnits without trailing zeros, by copies of one fixed width,
+// which need no call: the text has room past its end, and whatever lands
+// there is overwritten or left beyond the length.
+void ShortFixedForm(bool negative, std::uint64_t units, int d, FixedText& out) {
+  if (units < kWordLimit && d < kWordDigits) {
+    WordFixedForm(negative, static_cast<std::uint32_t>(units), d, out);
+    return;
+  }
+  char run[kUnitsRoom + kCopyWidth];
+  std::memset(run, '0', sizeof run);  // the leading zeros, and "0" before the point
+  char* const end = run + kUnitsRoom;
+  const auto written = static_cast<int>(end - PutDigitsBefore(units, end));
+  const int length = written > d ? written : d + 1;
+  char* text = out.chars.data();
+  *text = '-';
+  text += negative ? 1 : 0;
+  std::memcpy(text, end - length, kCopyWidth);
+  text += length - d;
+  if (d > 0) {
+    *text++ = '.';
+    std::memcpy(text, end - d, kCopyWidth);
+    text += d;
+  }
+  out.length = static_cast<std::uint16_t>(text - out.chars.data());
+}
+
+}  // namespace
+
+// No fault flag needs guarding here: encodings that are not numbers never
+// reach the arithmetic, and scaling a finite value towards [10^17, 10^18]
+// neither overflows nor divides by zero (the fuzz target checks the flags).
+FixedText FormatFixedByExt80(Ext80 value, std::int16_t decimals) {
+  FixedText text;
+  const Ext80Bits bits = value.Bits();
+  const bool negative = IsNegative(bits);
+  if (!IsFinite(bits)) {
+    NotFiniteForm(ClassOf(bits), negative, text);
+    return text;
+  }
+  const bool zero = bits.significand == 0;
+  const LeadingInteger leading =
+      zero ? LeadingInteger{0, 0, 0} : LeadingIntegerByExt80(negative ? -value : value, bits);
+  Digits digits;
+  DigitsOf(leading, zero, digits);
+  TextFromDigits(negative, digits, decimals, text);
+  return text;
+}
+
+namespace {
+
+// Rounding |value| × 10^d once, half away from zero, gives the text's units
+// as the two roundings do, except where the exact product lies just below a
+// half: the rounding to 18 digits (an Ext80 product, then an integer, both
+// to nearest) moves the scaled value by at most 0.5 + 0.11 units of its
+// last digit, so only products within that of a half, in units of 10^-d,
+// can reach it. The path stays where the power of ten is one tabled factor
+// (E >= -14) and the product below 10^17 (so K <= 17, every kept digit
+// among the 18); there a unit of the last digit is 10^-j for
+// j = 18 - K >= 16 - d - estimate, with E <= estimate + 1.
+constexpr int kLowestOneFactorExponent = -14;
+constexpr std::uint64_t kUnitsLimit = 100000000000000000ull;  // 10^17
+
+// A whole unit of the last digit, in 2^-64 of the product's units, above the
+// 0.61 the roundings can move: the window below each half taken elsewhere.
+constexpr auto kHalfWindow = [] {
+  std::array<std::uint64_t, decimal::kLargestIntegerPowerOfTen + 1> window{};
+  window[0] = ~std::uint64_t{0};
+  for (int j = 1; j <= decimal::kLargestIntegerPowerOfTen; ++j) {
+    const Quotient64 q =
+        DivideBy64(UInt128{1, 0}, decimal::kIntegerPowersOfTen[static_cast<std::size_t>(j)]);
+    window[static_cast<std::size_t>(j)] = q.quotient + 1;
+  }
+  return window;
+}();
+
+// The units of 10^-d of |value| rounded once, or false where the path does
+// not hold or the product lies in the window.
+bool UnitsRoundedOnce(Ext80Bits bits, int d, std::uint64_t& units) {
+  const int binaryExponent = SignificandScaleOf(bits);
+  const int floorLog2 = binaryExponent + 63 - std::countl_zero(bits.significand);
+  const int estimate = EstimatedDecimalExponent(floorLog2);
+  // From 2^63 on the product passes 10^17 anyway.
+  if (estimate < kLowestOneFactorExponent || binaryExponent >= 0) return false;
+  const int shift = -binaryExponent;  // 1..127 here
+  const UInt128 product =
+      MultiplyWide(bits.significand, decimal::kIntegerPowersOfTen[static_cast<std::size_t>(d)]);
+  const UInt128 integer = ShiftRight(product, shift);
+  if (integer.high != 0 || integer.low >= kUnitsLimit) return false;
+  const std::uint64_t fraction = ShiftLeft(product, 128 - shift).high;  // cut, never raised
+  constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+  int j = 16 - d - estimate;
+  j = j < 1 ? 1 : (j > decimal::kLargestIntegerPowerOfTen ? decimal::kLargestIntegerPowerOfTen : j);
+  if (fraction < kHalf && kHalf - fraction <= kHalfWindow[static_cast<std::size_t>(j)]) {
+    return false;
+  }
+  units = integer.low + (fraction >= kHalf ? 1 : 0);
+  return true;
+}
+
+// Every text but the usual ones: apart, so the usual path stays small.
+[[gnu::noinline]] void FormatFixedExactly(Ext80Bits bits, std::int16_t decimals, FixedText& text) {
+  const bool negative = IsNegative(bits);
+  if (!IsFinite(bits)) {
+    NotFiniteForm(ClassOf(bits), negative, text);
+    return;
+  }
+  const bool zero = bits.significand == 0;
+  const LeadingInteger leading = zero ? LeadingInteger{0, 0, 0} : LeadingIntegerExactly(bits);
+  if (decimals < 0 || leading.exactExponent >= kScientificFromExponent) {
+    Digits digits;
+    DigitsOf(leading, zero, digits);
+    TextFromDigits(negative, digits, decimals, text);
+    return;
+  }
+  const int d = decimals > kMaxDecimals ? kMaxDecimals : decimals;
+  const int keep = d + leading.exponent + 1;  // K digits of the 18
+  if (zero || keep < 0) {
+    ShortFixedForm(negative, 0, d, text);
+  } else if (keep < kSignificantDigits) {
+    // Half away from zero: up when the first dropped digit is 5 or more.
+    const int dropped = kSignificantDigits - keep;
+    const std::uint64_t half = decimal::kIntegerPowersOfTen[dropped] / 2;
+    ShortFixedForm(negative, decimal::DivideByPowerOfTen(leading.digits + half, dropped), d, text);
+  } else {
+    FixedFormOfUnits(negative, leading.digits, keep - kSignificantDigits, d, text);
+  }
+}
+
+}  // namespace
+
+// The same text with the Ext80 scaling done exactly in integers, and for the
+// usual values and counts of decimals one rounding of the exact product.
+FixedText FormatFixed(Ext80 value, std::int16_t decimals) {
+  FixedText text;
+  const Ext80Bits bits = value.Bits();
+  std::uint64_t units = 0;  // zero has none
+  const Ext80Class kind = ClassOf(bits);
+  if (decimals >= 0 && decimals <= kMaxDecimals &&
+      (kind == Ext80Class::kZero ||
+       (kind == Ext80Class::kNormal && UnitsRoundedOnce(bits, decimals, units)))) {
+    const bool negative = IsNegative(bits);
+    if (units < kWordLimit && decimals < kWordDigits) {
+      WordFixedForm(negative, static_cast<std::uint32_t>(units), decimals, text);
+    } else {
+      ShortFixedForm(negative, units, decimals, text);
+    }
+    return text;
+  }
+  FormatFixedExactly(bits, decimals, text);
   return text;
 }
 

@@ -7,6 +7,7 @@
 #include <bit>
 #include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "ext80_bits.h"
@@ -75,6 +76,10 @@ class Ext80 {
   // Any encoding, valid or not; in a constant expression only the numbers.
   static constexpr Ext80 FromBits(Ext80Bits bits);
   constexpr Ext80Bits Bits() const;
+  // FromBits into an existing value, for results built in place: with the
+  // x87 each copy of a value passes through the unit, and loading bits just
+  // stored waits for the stores.
+  void AssignBits(Ext80Bits bits);
 
   // Rounded to nearest, for messages and comparisons with other formats.
   explicit operator double() const;
@@ -185,6 +190,10 @@ class Ext80 {
 
 #if defined(CONSOLE_SOFT_EXT80)
 
+inline void Ext80::AssignBits(Ext80Bits bits) {
+  bits_ = bits;
+}
+
 constexpr Ext80 Ext80::FromBits(Ext80Bits bits) {
   Ext80 x;
   x.bits_ = bits;
@@ -218,6 +227,12 @@ struct NativeBytes {
 
 }  // namespace ext80_detail
 
+inline void Ext80::AssignBits(Ext80Bits bits) {
+  std::memcpy(&value_, &bits.significand, sizeof bits.significand);
+  std::memcpy(reinterpret_cast<char*>(&value_) + sizeof bits.significand, &bits.signAndExponent,
+              sizeof bits.signAndExponent);
+}
+
 constexpr Ext80 Ext80::FromBits(Ext80Bits bits) {
   if (std::is_constant_evaluated()) {
     // Zero and the normal numbers only; anything else is no constant.
@@ -227,13 +242,24 @@ constexpr Ext80 Ext80::FromBits(Ext80Bits bits) {
     if (ClassOf(bits) != Ext80Class::kNormal) throw "not a constant number";
     return Native(ext80_detail::NativeOfNormalBits(bits));
   }
-  const ext80_detail::NativeBytes bytes{bits.significand, bits.signAndExponent, {}};
-  return Native(std::bit_cast<long double>(bytes));
+  Ext80 x;
+  x.AssignBits(bits);
+  return x;
 }
 
 constexpr Ext80Bits Ext80::Bits() const {
-  const auto bytes = std::bit_cast<ext80_detail::NativeBytes>(value_);
-  return Ext80Bits{bytes.significand, bytes.signAndExponent};
+  if (std::is_constant_evaluated()) {
+    const auto bytes = std::bit_cast<ext80_detail::NativeBytes>(value_);
+    return Ext80Bits{bytes.significand, bytes.signAndExponent};
+  }
+  // Straight from the value's bytes: a copy of the long double would pass
+  // through the x87 and store ten bytes that a wider load cannot forward.
+  Ext80Bits bits;
+  std::memcpy(&bits.significand, &value_, sizeof bits.significand);
+  std::memcpy(&bits.signAndExponent,
+              reinterpret_cast<const char*>(&value_) + sizeof bits.significand,
+              sizeof bits.signAndExponent);
+  return bits;
 }
 
 inline Ext80::operator double() const {
