@@ -113,7 +113,7 @@ void RunFormatting(benchmark::State& state, const std::vector<Ext80>& values, Fo
   std::size_t i = 0;
   for (auto _ : state) {
     format(values[i]);
-    i = (i + 1) % values.size();
+    if (++i == values.size()) i = 0;  // no division in the timed loop
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }

@@ -69,7 +69,7 @@ void Run(benchmark::State& state, Evaluator evaluate, Arguments kind,
   ArithmeticFlags flags = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(evaluate(arguments[i], flags, attempts));
-    i = (i + 1) % arguments.size();
+    if (++i == arguments.size()) i = 0;  // no division in the timed loop
   }
 }
 
@@ -130,7 +130,7 @@ void RunX87(benchmark::State& state, Arguments kind) {
         break;
     }
     benchmark::DoNotOptimize(result);
-    i = (i + 1) % arguments.size();
+    if (++i == arguments.size()) i = 0;  // no division in the timed loop
   }
 }
 

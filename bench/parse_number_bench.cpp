@@ -78,7 +78,7 @@ void RunParsing(benchmark::State& state, Parse parse) {
   std::size_t i = 0;
   for (auto _ : state) {
     parse(tokens[i]);
-    i = (i + 1) % tokens.size();
+    if (++i == tokens.size()) i = 0;  // no division in the timed loop
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }

@@ -17,7 +17,7 @@ void BM_StoreReal48(benchmark::State& state) {
   std::size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(console::RoundToReal48(values[i]));
-    i = (i + 1) % values.size();
+    if (++i == values.size()) i = 0;  // no division in the timed loop
   }
 }
 
@@ -27,7 +27,7 @@ void BM_LoadReal48(benchmark::State& state) {
   std::size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(console::LoadReal48(stored[i]));
-    i = (i + 1) % stored.size();
+    if (++i == stored.size()) i = 0;  // no division in the timed loop
   }
 }
 

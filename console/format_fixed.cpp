@@ -305,7 +305,8 @@ constexpr std::uint32_t kTenToThe4 = 10000;
 // ShortFixedForm for at most eight digits, the text built in a register and
 // stored whole: digits stored and read back in pieces would wait on the
 // stores. Little-endian byte order: the first character in the lowest byte.
-void WordFixedForm(bool negative, std::uint32_t units, int d, FixedText& out) {
+[[gnu::always_inline]] inline void WordFixedForm(bool negative, std::uint32_t units, int d,
+                                                 FixedText& out) {
   // Most of the programs' values need four digits; then half the lookups do.
   const int digits = units < kTenToThe4 && d < 4 ? 4 : kWordDigits;  // room for d + 1
   const std::uint64_t characters =
@@ -468,7 +469,7 @@ bool UnitsRoundedOnce(Ext80Bits bits, int d, std::uint64_t& units) {
 
 // The same text with the Ext80 scaling done exactly in integers, and for the
 // usual values and counts of decimals one rounding of the exact product.
-FixedText FormatFixed(Ext80 value, std::int16_t decimals) {
+FixedText FormatFixed(const Ext80& value, std::int16_t decimals) {
   FixedText text;
   const Ext80Bits bits = value.Bits();
   std::uint64_t units = 0;  // zero has none

@@ -108,7 +108,12 @@ class DigitAccumulator {
         count += 8;
       }
     }
-    for (; IsDigit(scanner.Peek()); scanner.Skip(), ++count) Add(scanner.Peek() - '0');
+    for (; IsDigit(scanner.Peek()); scanner.Skip(), ++count) {
+      if (kind == Accumulation::kFast && !exact_ && !(value_ < kDigitsStopMattering)) break;
+      Add(scanner.Peek() - '0');
+    }
+    // From 2^68 on only the products by ten are left, each rounded.
+    for (; IsDigit(scanner.Peek()); scanner.Skip(), ++count) value_ = value_ * 10;
     return count;
   }
 

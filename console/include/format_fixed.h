@@ -22,6 +22,6 @@ struct FixedText {
 // Decimal text with the given number of decimals (at most 18; a negative
 // count rounds to tens, hundreds…), rounded half away from zero on 18
 // significant digits; with decimals >= 0, 10^36 and more in scientific form.
-FixedText FormatFixed(Ext80 value, std::int16_t decimals);
+FixedText FormatFixed(const Ext80& value, std::int16_t decimals);
 
 }  // namespace console
