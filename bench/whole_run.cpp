@@ -250,8 +250,7 @@ int WriteCalls(const Program& program) {
 // Ten megabytes through a pipe, piecewise beside cat on the same bytes.
 void ReportLargeInputs(int runs) {
   constexpr std::size_t kTenMegabytes = 10u << 20;
-  // The line editor keeps a line's first 126 characters, so a 2 behind ten
-  // megabytes of blanks is never read: x is 0 there.
+  // A piped line is taken whole, so the 2 behind ten megabytes of blanks is read.
   const struct {
     const char* name;
     const char* path;
@@ -262,7 +261,7 @@ void ReportLargeInputs(int runs) {
       {"piecewise, 2 then text", PIECEWISE_PATH, "2 " + std::string(kTenMegabytes, 'a') + "\n",
        "\r\nf =  0.997\r\n"},
       {"piecewise, blanks then 2", PIECEWISE_PATH, std::string(kTenMegabytes, ' ') + "2\n",
-       "\r\nf = -0.785\r\n"},
+       "\r\nf =  0.997\r\n"},
   };
   std::vector<std::vector<double>> times(std::size(cases)), cpu(std::size(cases));
   for (int r = 0; r < runs; ++r) {
