@@ -118,8 +118,10 @@ void RunFormatting(benchmark::State& state, const std::vector<Ext80>& values, Fo
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
+// Each formatter takes the stored value by reference: a copy into an
+// argument would go through the x87 and time its stores, not the formatting.
 template <int decimals = 3>
-void FormatFixedOurs(Ext80 value) {
+void FormatFixedOurs(const Ext80& value) {
   benchmark::DoNotOptimize(console::FormatFixed(value, decimals));
 }
 
@@ -127,14 +129,14 @@ void FormatFixedOurs(Ext80 value) {
 constexpr std::size_t kPeerTextCapacity = 5000;
 
 template <int decimals = 3>
-void FormatSnprintf(Ext80 value) {
+void FormatSnprintf(const Ext80& value) {
   char text[kPeerTextCapacity];
   benchmark::DoNotOptimize(
       std::snprintf(text, sizeof text, "%.*Lf", decimals, bench::ToLongDouble(value)));
   benchmark::DoNotOptimize(text);
 }
 
-void FormatToChars(Ext80 value) {
+void FormatToChars(const Ext80& value) {
   char text[64];
   benchmark::DoNotOptimize(std::to_chars(text, text + sizeof text, bench::ToLongDouble(value),
                                          std::chars_format::fixed, 3));

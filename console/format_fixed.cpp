@@ -411,6 +411,8 @@ constexpr auto kHalfWindow = [] {
   }
   return window;
 }();
+// The window test below relies on every window in use staying under a half.
+static_assert(kHalfWindow[1] < std::uint64_t{1} << 63);
 
 // The units of 10^-d of |value| rounded once, or false where the path does
 // not hold or the product lies in the window.
@@ -429,10 +431,10 @@ bool UnitsRoundedOnce(Ext80Bits bits, int d, std::uint64_t& units) {
   constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
   int j = 16 - d - estimate;
   j = j < 1 ? 1 : (j > decimal::kLargestIntegerPowerOfTen ? decimal::kLargestIntegerPowerOfTen : j);
-  if (fraction < kHalf && kHalf - fraction <= kHalfWindow[static_cast<std::size_t>(j)]) {
-    return false;
-  }
-  units = integer.low + (fraction >= kHalf ? 1 : 0);
+  // Below a half by at most the window; from a half on, the difference less
+  // one wraps past 2^63, above every window, so no branch waits on the half.
+  if (kHalf - fraction - 1 < kHalfWindow[static_cast<std::size_t>(j)]) return false;
+  units = integer.low + (fraction >> 63);  // up from a half on
   return true;
 }
 
