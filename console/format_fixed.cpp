@@ -313,7 +313,11 @@ constexpr std::uint32_t kTenToThe4 = 10000;
       digits == 4 ? FourDigitCharacters(units) : EightDigitCharacters(units);
   // No borrows: each byte in use is a digit, the others 0.
   const std::uint64_t values = characters - (kAsciiZeros >> (8 * (kWordDigits - digits)));
-  const int written = values == 0 ? 0 : digits - std::countr_zero(values) / 8;
+  // Digit values stay below 10, so bit 63 is free: set, it stands in for no
+  // digit at all (then written <= 1 <= d + 1) and spares the test for zero.
+  constexpr std::uint64_t kNoDigit = std::uint64_t{1} << 63;
+  const int written =
+      digits - static_cast<int>(static_cast<unsigned>(std::countr_zero(values | kNoDigit)) / 8);
   const int length = written > d ? written : d + 1;  // 1..8
   const std::uint64_t run = characters >> (8 * (digits - length));
   char* text = out.chars.data();
@@ -399,41 +403,64 @@ namespace {
 constexpr int kLowestOneFactorExponent = -14;
 constexpr std::uint64_t kUnitsLimit = 100000000000000000ull;  // 10^17
 
+// Biased exponents of the normal numbers the path takes: from the lowest
+// whose estimate is one tabled factor up to 2^62 <= value < 2^63, beyond
+// which the product passes 10^17 anyway.
+constexpr int kLowestOneRoundingExponent = [] {
+  int floorLog2 = 0;
+  while (EstimatedDecimalExponent(floorLog2 - 1) >= kLowestOneFactorExponent) --floorLog2;
+  return floorLog2 + kExt80ExponentBias;
+}();
+constexpr int kHighestOneRoundingExponent = kExt80ExponentBias + 62;
+
+// Whether the value is a normal number within those exponents, by one
+// comparison of the exponent and the integer bit.
+constexpr bool TakesOneRounding(Ext80Bits bits) {
+  const auto offset = static_cast<unsigned>(BiasedExponentOf(bits) - kLowestOneRoundingExponent);
+  return offset <= kHighestOneRoundingExponent - kLowestOneRoundingExponent &&
+         (bits.significand & kExt80IntegerBit) != 0;
+}
+
 // A whole unit of the last digit, in 2^-64 of the product's units, above the
 // 0.61 the roundings can move: the window below each half taken elsewhere.
+// Indexed by 16 - d - estimate, offset to start at 0, with j clamped to
+// 1..19 in the table instead of in the path.
+constexpr int kHighestEstimate =
+    EstimatedDecimalExponent(kHighestOneRoundingExponent - kExt80ExponentBias);
+constexpr int kWindowIndexOffset = kMaxDecimals + kHighestEstimate - 16;
+constexpr int kWindowIndexCount = 16 - kLowestOneFactorExponent + kWindowIndexOffset + 1;
 constexpr auto kHalfWindow = [] {
-  std::array<std::uint64_t, decimal::kLargestIntegerPowerOfTen + 1> window{};
-  window[0] = ~std::uint64_t{0};
-  for (int j = 1; j <= decimal::kLargestIntegerPowerOfTen; ++j) {
+  std::array<std::uint64_t, kWindowIndexCount> window{};
+  for (int index = 0; index < kWindowIndexCount; ++index) {
+    int j = index - kWindowIndexOffset;
+    j = j < 1 ? 1
+              : (j > decimal::kLargestIntegerPowerOfTen ? decimal::kLargestIntegerPowerOfTen : j);
     const Quotient64 q =
         DivideBy64(UInt128{1, 0}, decimal::kIntegerPowersOfTen[static_cast<std::size_t>(j)]);
-    window[static_cast<std::size_t>(j)] = q.quotient + 1;
+    window[static_cast<std::size_t>(index)] = q.quotient + 1;
   }
   return window;
 }();
-// The window test below relies on every window in use staying under a half.
-static_assert(kHalfWindow[1] < std::uint64_t{1} << 63);
+// The window test below relies on every window staying under a half.
+static_assert(kHalfWindow[0] < std::uint64_t{1} << 63);
 
-// The units of 10^-d of |value| rounded once, or false where the path does
-// not hold or the product lies in the window.
+// The units of 10^-d of |value| rounded once, or false where the product
+// does not stay below 10^17 or lies in the window; for values that take
+// one rounding.
 bool UnitsRoundedOnce(Ext80Bits bits, int d, std::uint64_t& units) {
-  const int binaryExponent = SignificandScaleOf(bits);
-  const int floorLog2 = binaryExponent + 63 - std::countl_zero(bits.significand);
+  const int floorLog2 = BiasedExponentOf(bits) - kExt80ExponentBias;
   const int estimate = EstimatedDecimalExponent(floorLog2);
-  // From 2^63 on the product passes 10^17 anyway.
-  if (estimate < kLowestOneFactorExponent || binaryExponent >= 0) return false;
-  const int shift = -binaryExponent;  // 1..127 here
+  const int shift = 63 - floorLog2;  // 1..127 here
   const UInt128 product =
       MultiplyWide(bits.significand, decimal::kIntegerPowersOfTen[static_cast<std::size_t>(d)]);
   const UInt128 integer = ShiftRight(product, shift);
   if (integer.high != 0 || integer.low >= kUnitsLimit) return false;
   const std::uint64_t fraction = ShiftLeft(product, 128 - shift).high;  // cut, never raised
   constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
-  int j = 16 - d - estimate;
-  j = j < 1 ? 1 : (j > decimal::kLargestIntegerPowerOfTen ? decimal::kLargestIntegerPowerOfTen : j);
+  const int index = 16 - d - estimate + kWindowIndexOffset;
   // Below a half by at most the window; from a half on, the difference less
   // one wraps past 2^63, above every window, so no branch waits on the half.
-  if (kHalf - fraction - 1 < kHalfWindow[static_cast<std::size_t>(j)]) return false;
+  if (kHalf - fraction - 1 < kHalfWindow[static_cast<std::size_t>(index)]) return false;
   units = integer.low + (fraction >> 63);  // up from a half on
   return true;
 }
@@ -475,10 +502,9 @@ FixedText FormatFixed(const Ext80& value, std::int16_t decimals) {
   FixedText text;
   const Ext80Bits bits = value.Bits();
   std::uint64_t units = 0;  // zero has none
-  const Ext80Class kind = ClassOf(bits);
   if (decimals >= 0 && decimals <= kMaxDecimals &&
-      (kind == Ext80Class::kZero ||
-       (kind == Ext80Class::kNormal && UnitsRoundedOnce(bits, decimals, units)))) {
+      (TakesOneRounding(bits) ? UnitsRoundedOnce(bits, decimals, units)
+                              : ClassOf(bits) == Ext80Class::kZero)) {
     const bool negative = IsNegative(bits);
     if (units < kWordLimit && decimals < kWordDigits) {
       WordFixedForm(negative, static_cast<std::uint32_t>(units), decimals, text);

@@ -18,6 +18,7 @@
 
 #include "ext80_bits.h"
 #include "ext80_cases.h"
+#include "oracle_cases.h"
 #include "soft_ext80.h"
 #include "x87_reference.h"
 
@@ -31,10 +32,7 @@ constexpr long kBinaryCasesInCi = 3'500'000;
 constexpr long kUnaryCasesInCi = 1'000'000;
 
 long CasesPerOperation(long ciCount) {
-  const char* requested = std::getenv("SOFT_EXT80_CASES");
-  if (requested == nullptr) return ciCount;
-  const long count = std::atol(requested);
-  return count > 0 ? count : ciCount;
+  return oracle::Cases(ciCount, "SOFT_EXT80_CASES");
 }
 
 std::uint64_t Seed(std::uint64_t operationSalt) {
