@@ -45,33 +45,42 @@ struct Measurement {
   long peakKilobytes;
 };
 
-// One run: fork, exec in a fresh terminal, wait; the output is drained after.
-Measurement RunOnce(const Program& program, const std::vector<const char*>& prefix = {}) {
-  int master, slave;
+// An 80 × 25 pseudo-terminal, as a user's window.
+void OpenTerminal(int& master, int& slave) {
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
   if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) std::exit(2);
+}
+
+// The forked child's part: the terminal made its controlling one and its
+// standard streams, then the program, with TERM as a user's shell has it.
+[[noreturn]] void ExecOnTerminal(int master, int slave, const char* const* argv) {
+  char* environment[] = {const_cast<char*>("TERM=xterm"), nullptr};
+  setsid();
+  ioctl(slave, TIOCSCTTY, 0);
+  dup2(slave, 0);
+  dup2(slave, 1);
+  dup2(slave, 2);
+  close(master);
+  close(slave);
+  execve(argv[0], const_cast<char**>(argv), environment);
+  _exit(127);
+}
+
+// One run: fork, exec in a fresh terminal, wait; the output is drained after.
+Measurement RunOnce(const Program& program, const std::vector<const char*>& prefix = {}) {
+  int master, slave;
+  OpenTerminal(master, slave);
   if (*program.typedAhead != '\0') {
     if (write(master, program.typedAhead, std::strlen(program.typedAhead)) < 0) std::exit(2);
   }
   std::vector<const char*> argv = prefix;
   argv.push_back(program.path);
   argv.push_back(nullptr);
-  char* environment[] = {const_cast<char*>("TERM=xterm"), nullptr};
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
-  if (child == 0) {
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    dup2(slave, 0);
-    dup2(slave, 1);
-    dup2(slave, 2);
-    close(master);
-    close(slave);
-    execve(argv[0], const_cast<char**>(argv.data()), environment);
-    _exit(127);
-  }
+  if (child == 0) ExecOnTerminal(master, slave, argv.data());
   int status = 0;
   rusage usage{};
   wait4(child, &status, 0, &usage);
@@ -127,24 +136,10 @@ void TypeAll(int master, const std::string& bytes, std::string& seen) {
 // CPU time (ms) of one piecewise run whose prompt gets a megabyte pasted.
 double PasteCpuMilliseconds() {
   int master, slave;
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) std::exit(2);
-  char* argv[] = {const_cast<char*>(PIECEWISE_PATH), nullptr};
-  char* environment[] = {const_cast<char*>("TERM=xterm"), nullptr};
+  OpenTerminal(master, slave);
+  const char* const argv[] = {PIECEWISE_PATH, nullptr};
   const pid_t child = fork();
-  if (child == 0) {
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    dup2(slave, 0);
-    dup2(slave, 1);
-    dup2(slave, 2);
-    close(master);
-    close(slave);
-    execve(argv[0], argv, environment);
-    _exit(127);
-  }
+  if (child == 0) ExecOnTerminal(master, slave, argv);
   close(slave);
   std::string seen;
   // Pasted into the raw terminal only: before that it would still be cooked.

@@ -22,6 +22,7 @@ namespace {
 using harness::ExpectSettingsRestored;
 using harness::SessionOptions;
 using harness::TerminalSession;
+using harness::WaitForRawMode;
 
 constexpr char kReadStatementPlace[] = PIECEWISE_READ_PLACE;
 
@@ -50,18 +51,6 @@ void ExpectCleanEnd(TerminalSession& session, int code) {
   EXPECT_EQ(status.code, code);
   EXPECT_EQ(session.UnreadInput(), "");
   ExpectSettingsRestored(session);
-}
-
-bool IsRaw(const termios& t) {
-  return (t.c_lflag & (ICANON | ECHO | ISIG)) == 0;
-}
-
-bool WaitForRawMode(const TerminalSession& session) {
-  for (int i = 0; i < 500; ++i) {
-    if (IsRaw(session.SettingsNow())) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
 }
 
 // What a shell does when its job stops: its own settings back on the terminal.

@@ -20,6 +20,7 @@ namespace {
 using harness::ExpectSettingsRestored;
 using harness::SessionOptions;
 using harness::TerminalSession;
+using harness::WaitForRawMode;
 
 struct Program {
   const char* name;
@@ -161,19 +162,6 @@ TEST(RunEndings, TerminalClosingUnderEachProgram) {
     EXPECT_EQ(status.signal, SIGHUP);
     EXPECT_FALSE(session.ProgramExists());
   }
-}
-
-bool IsRaw(const termios& t) {
-  return (t.c_lflag & (ICANON | ECHO | ISIG)) == 0;
-}
-
-// Waits for the program to have put the terminal back into raw mode.
-bool WaitForRawMode(const TerminalSession& session) {
-  for (int i = 0; i < 500; ++i) {
-    if (IsRaw(session.SettingsNow())) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
 }
 
 TEST(RunEndings, StoppedFromOutsideTheTerminalIsTheShellsUntilTheProgramContinues) {
