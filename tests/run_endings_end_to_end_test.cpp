@@ -2,13 +2,11 @@
 // settings afterwards, no process left behind, and a bounded time.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <termios.h>
 
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
