@@ -11,7 +11,7 @@
 
 #include "ext80.h"
 #include "ext80_bits.h"
-#include "ext80_functions.h"
+#include "functions/functions.h"
 
 namespace {
 

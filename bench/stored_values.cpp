@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <random>
 
-#include "decimal.h"
+#include "text/decimal.h"
 #include "real48.h"
 
 namespace bench {

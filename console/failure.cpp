@@ -1,6 +1,6 @@
 #include "failure.h"
 
-#include "terminal.h"
+#include "terminal/platform.h"
 
 namespace console {
 namespace {

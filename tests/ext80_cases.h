@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "ext80_bits.h"
-#include "soft_ext80.h"
+#include "ext80/soft_ext80.h"
 
 namespace ext80_cases {
 

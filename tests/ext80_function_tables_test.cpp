@@ -1,7 +1,7 @@
 // The functions' constant tables, word for word against MPFR: the bits of
 // 2/π for the cosine's reduction, π/2, ln 2 and the tables of sixty-fourths
 // and logarithm steps.
-#include "ext80_function_tables.h"
+#include "functions/function_tables.h"
 
 #include <gtest/gtest.h>
 

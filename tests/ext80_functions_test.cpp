@@ -2,7 +2,7 @@
 // be MPFR's own rounding to the 64-bit format (nearest, ties to even, with
 // its subnormals), and the flags must be exactly the ones that rounding and
 // the operand call for.
-#include "ext80_functions.h"
+#include "functions/functions.h"
 
 #include <gmp.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "arithmetic.h"
+#include "ext80/arithmetic.h"
 #include "ext80_bits.h"
 #include "ext80_mpfr.h"
 #include "oracle_cases.h"

@@ -14,7 +14,7 @@
 
 #include "ext80.h"
 #include "ext80_bits.h"
-#include "ext80_functions.h"
+#include "functions/functions.h"
 #include "ext80_mpfr.h"
 #include "oracle_cases.h"
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "decimal.h"
+#include "text/decimal.h"
 #include "ext80_mpfr.h"
 #include "format_fixed.h"
-#include "format_fixed_general.h"
+#include "text/format_fixed_by_ext80.h"
 #include "oracle_cases.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "decimal.h"
+#include "text/decimal.h"
 #include "ext80_mpfr.h"
 #include "fixed_text_model.h"
 #include "format_fixed.h"

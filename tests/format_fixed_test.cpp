@@ -9,11 +9,11 @@
 #include <limits>
 #include <string>
 
-#include "arithmetic.h"
-#include "decimal.h"
+#include "ext80/arithmetic.h"
+#include "text/decimal.h"
 #include "ext80_mpfr.h"
 #include "real48.h"
-#include "x87.h"
+#include "ext80/x87.h"
 
 using model::operator""_ext80;
 using model::ScaleByPowerOfTwo;

@@ -1,5 +1,5 @@
 // Key presses from the bytes real terminals send, on a scripted terminal.
-#include "keys.h"
+#include "terminal/keys.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <random>
 #include <string_view>
 
-#include "arithmetic.h"
+#include "ext80/arithmetic.h"
 #include "ext80.h"
 #include "format_fixed.h"
 #include "parse_number.h"

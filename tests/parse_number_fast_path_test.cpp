@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "arithmetic.h"
+#include "ext80/arithmetic.h"
 #include "ext80_mpfr.h"
 #include "oracle_cases.h"
 #include "parse_number.h"
-#include "parse_number_general.h"
+#include "text/parse_number_by_ext80.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <string>
 
-#include "arithmetic.h"
+#include "ext80/arithmetic.h"
 #include "ext80_mpfr.h"
 #include "real48.h"
-#include "x87.h"
+#include "ext80/x87.h"
 
 using model::operator""_ext80;
 

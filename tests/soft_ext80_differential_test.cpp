@@ -19,7 +19,7 @@
 #include "ext80_bits.h"
 #include "ext80_cases.h"
 #include "oracle_cases.h"
-#include "soft_ext80.h"
+#include "ext80/soft_ext80.h"
 #include "x87_reference.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The two-word operations for targets without a 128-bit integer, against
 // the compiler's own 128-bit arithmetic on this one.
-#include "uint128.h"
+#include "ext80/uint128.h"
 
 #include <gtest/gtest.h>
 

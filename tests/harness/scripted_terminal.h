@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal.h"
+#include "terminal/platform.h"
 
 namespace scripted {
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "ext80_function_tables.h"
+#include "functions/function_tables.h"
 
 namespace model {
 

@@ -1,11 +1,11 @@
-#include "ext80_functions.h"
+#include "functions/functions.h"
 
 #include <algorithm>
 #include <bit>
 #include <optional>
 
-#include "ext80_fixed.h"
-#include "ext80_function_tables.h"
+#include "functions/wide_fixed.h"
+#include "functions/function_tables.h"
 
 // Each function is evaluated in fixed point at a working precision well beyond
 // Ext80's, with a bound on its error in units of the working precision's last

@@ -2,12 +2,12 @@
 // operands apart into a normalised significand and an unbounded exponent,
 // computes the exact result or one carried with enough guard bits and a
 // sticky bit in a 128-bit significand, then rounds it once, as the x87 does.
-#include "soft_ext80.h"
+#include "ext80/soft_ext80.h"
 
 #include <bit>
 #include <utility>
 
-#include "uint128.h"
+#include "ext80/uint128.h"
 
 namespace console::soft {
 namespace {

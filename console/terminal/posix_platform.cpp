@@ -1,4 +1,4 @@
-#include "terminal.h"
+#include "terminal/platform.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -11,7 +11,7 @@
 #include "ext80_bits.h"
 
 #if !defined(CONSOLE_SOFT_EXT80)
-#include "x87.h"
+#include "ext80/x87.h"
 #endif
 
 namespace console::arithmetic {

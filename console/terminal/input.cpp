@@ -3,10 +3,10 @@
 #include <cstdint>
 
 #include "failure.h"
-#include "keys.h"
-#include "output.h"
+#include "terminal/keys.h"
+#include "terminal/echo.h"
 #include "parse_number.h"
-#include "terminal.h"
+#include "terminal/platform.h"
 
 namespace console {
 namespace {

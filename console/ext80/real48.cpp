@@ -2,9 +2,9 @@
 
 #include <bit>
 
-#include "arithmetic.h"
+#include "ext80/arithmetic.h"
 #include "ext80_bits.h"
-#include "ext80_functions.h"
+#include "functions/functions.h"
 #include "failure.h"
 
 namespace console {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "character_cells.h"
+#include "terminal/character_cells.h"
 #include "format_fixed.h"
-#include "keys.h"
-#include "output.h"
+#include "terminal/keys.h"
+#include "terminal/echo.h"
 #include "real48.h"
-#include "terminal.h"
+#include "terminal/platform.h"
 
 namespace console {
 namespace {

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <limits>
 
-#include "arithmetic.h"
-#include "decimal.h"
+#include "ext80/arithmetic.h"
+#include "text/decimal.h"
 #include "ext80_bits.h"
-#include "parse_number_general.h"
+#include "text/parse_number_by_ext80.h"
 
 namespace console {
 namespace {

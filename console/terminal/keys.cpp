@@ -1,6 +1,6 @@
-#include "keys.h"
+#include "terminal/keys.h"
 
-#include "terminal.h"
+#include "terminal/platform.h"
 
 namespace console {
 namespace {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "arithmetic.h"
+#include "ext80/arithmetic.h"
 #include "ext80.h"
-#include "soft_ext80.h"
+#include "ext80/soft_ext80.h"
 
 namespace console {
 namespace {

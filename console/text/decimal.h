@@ -8,7 +8,7 @@
 
 #include "ext80.h"
 #include "ext80_bits.h"
-#include "uint128.h"
+#include "ext80/uint128.h"
 
 namespace console {
 namespace decimal {

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "arithmetic.h"
-#include "decimal.h"
+#include "ext80/arithmetic.h"
+#include "text/decimal.h"
 #include "ext80_bits.h"
-#include "format_fixed_general.h"
-#include "uint128.h"
+#include "text/format_fixed_by_ext80.h"
+#include "ext80/uint128.h"
 
 namespace console {
 namespace {

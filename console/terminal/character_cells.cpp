@@ -1,4 +1,4 @@
-#include "character_cells.h"
+#include "terminal/character_cells.h"
 
 #include <locale.h>
 #include <wchar.h>
