@@ -1,6 +1,6 @@
 #include "random.h"
 
-#include <time.h>
+#include "terminal/platform.h"
 
 namespace console {
 namespace {
@@ -18,13 +18,8 @@ void SetSeed(std::uint32_t value) {
 }
 
 void SeedFromClock() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  const auto hundredths = static_cast<unsigned>(now.tv_nsec / 10000000);
-  seed = SeedOfTime(static_cast<unsigned>(local.tm_hour), static_cast<unsigned>(local.tm_min),
-                    static_cast<unsigned>(local.tm_sec), hundredths);
+  const platform::TimeOfDay now = platform::LocalTimeOfDay();
+  seed = SeedOfTime(now.hour, now.minute, now.second, now.hundredths);
 }
 
 void NextSeed() {

@@ -1,7 +1,6 @@
 #include "terminal/character_cells.h"
 
-#include <locale.h>
-#include <wchar.h>
+#include "terminal/cell_widths.h"
 
 namespace console {
 namespace {
@@ -48,29 +47,12 @@ bool IsC1Control(char32_t c) {
   return c >= 0x80 && c <= 0x9F;
 }
 
-// Widths as a terminal in a UTF-8 locale counts them, whatever the
-// program's own locale; none at all leaves every character one cell wide.
-locale_t Utf8Locale() {
-  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
-  return locale;
-}
-
-int WidthOf(char32_t c) {
-  if (c < 0x80) return 1;
-  const locale_t utf8 = Utf8Locale();
-  if (utf8 == locale_t{}) return 1;
-  const locale_t previous = uselocale(utf8);
-  const int width = wcwidth(static_cast<wchar_t>(c));
-  uselocale(previous);
-  return (width >= 0 && width <= 2) ? width : 1;  // undecided: one cell
-}
-
 }  // namespace
 
 CharacterCells CellsOfCharacter(const char* bytes, std::size_t count) {
   const char32_t c = DecodeUtf8(reinterpret_cast<const unsigned char*>(bytes), count);
   if (c == kNotACharacter || c < 0x20 || c == 0x7F || IsC1Control(c)) return {false, 1};
-  return {true, WidthOf(c)};
+  return {true, CellsOfCodePoint(c)};
 }
 
 }  // namespace console

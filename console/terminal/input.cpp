@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "failure.h"
-#include "terminal/keys.h"
-#include "terminal/echo.h"
 #include "parse_number.h"
+#include "terminal/echo.h"
+#include "terminal/keys.h"
 #include "terminal/platform.h"
 
 namespace console {

@@ -55,6 +55,15 @@ void WriteStandardOutput(const char* bytes, std::size_t count);
 // line on standard error ("loopsum: write error: ...") and gives true.
 bool ReportLostOutput();
 
+// The local time of day; the clock's parts finer than a hundredth are cut.
+struct TimeOfDay {
+  unsigned hour;        // 0..23
+  unsigned minute;      // 0..59
+  unsigned second;      // 0..60 (a leap second)
+  unsigned hundredths;  // 0..99
+};
+TimeOfDay LocalTimeOfDay();
+
 // Ctrl+Break: set by the SIGINT handler or by the Ctrl+C key.
 bool BreakRequested();
 void RequestBreak();

@@ -1,11 +1,10 @@
-#include "terminal/platform.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/select.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+
+#include "terminal/platform.h"
 
 namespace console::platform {
 namespace {
@@ -499,6 +500,16 @@ bool ReportLostOutput() {
     }
   }
   return true;
+}
+
+TimeOfDay LocalTimeOfDay() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  return TimeOfDay{static_cast<unsigned>(local.tm_hour), static_cast<unsigned>(local.tm_min),
+                   static_cast<unsigned>(local.tm_sec),
+                   static_cast<unsigned>(now.tv_nsec / 10000000)};
 }
 
 bool BreakRequested() {

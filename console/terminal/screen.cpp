@@ -1,13 +1,12 @@
-#include "console.h"
-
 #include <algorithm>
 #include <cstddef>
 
-#include "terminal/character_cells.h"
+#include "console.h"
 #include "format_fixed.h"
-#include "terminal/keys.h"
-#include "terminal/echo.h"
 #include "real48.h"
+#include "terminal/character_cells.h"
+#include "terminal/echo.h"
+#include "terminal/keys.h"
 #include "terminal/platform.h"
 
 namespace console {
