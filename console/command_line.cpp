@@ -1,11 +1,11 @@
 #include "command_line.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <initializer_list>
+
+#include "terminal/platform.h"
 
 namespace console {
 namespace {
@@ -39,15 +39,12 @@ struct Program {
   std::string_view usage;
 };
 
-// Writes the pieces in order; false when the stream stops taking bytes. No
-// signal handler is installed yet, so no write is interrupted.
-bool WriteAll(int fd, std::initializer_list<std::string_view> pieces) {
+using platform::StandardStream;
+
+// Writes the pieces in order; false when the stream stops taking bytes.
+bool WriteAll(StandardStream stream, std::initializer_list<std::string_view> pieces) {
   for (std::string_view piece : pieces) {
-    while (!piece.empty()) {
-      const ssize_t written = write(fd, piece.data(), piece.size());
-      if (written <= 0) return false;
-      piece.remove_prefix(static_cast<std::size_t>(written));
-    }
+    if (!platform::WriteStandardStream(stream, piece.data(), piece.size())) return false;
   }
   return true;
 }
@@ -55,21 +52,21 @@ bool WriteAll(int fd, std::initializer_list<std::string_view> pieces) {
 [[noreturn]] void Answer(Request request, const Program& program) {
   const bool written =
       request == Request::kHelp
-          ? WriteAll(STDOUT_FILENO,
+          ? WriteAll(StandardStream::kOutput,
                      {"Usage: ", program.name, " [OPTION]\n", program.usage, "\n", kOptionsText,
                       "\nFull documentation: man ", program.name, "\n"})
-          : WriteAll(STDOUT_FILENO, {program.name, " ", kVersion, "\n"});
+          : WriteAll(StandardStream::kOutput, {program.name, " ", kVersion, "\n"});
   if (written) std::exit(kExitSuccess);
-  WriteAll(STDERR_FILENO, {program.name, ": write error\n"});
+  WriteAll(StandardStream::kError, {program.name, ": write error\n"});
   std::exit(kExitWriteError);
 }
 
 // The complaint is one line's middle, between "NAME: " and its line feed.
 [[noreturn]] void Refuse(const Program& program,
                          std::initializer_list<std::string_view> complaint) {
-  WriteAll(STDERR_FILENO, {program.name, ": "});
-  WriteAll(STDERR_FILENO, complaint);
-  WriteAll(STDERR_FILENO, {"\nTry '", program.name, " --help' for more information.\n"});
+  WriteAll(StandardStream::kError, {program.name, ": "});
+  WriteAll(StandardStream::kError, complaint);
+  WriteAll(StandardStream::kError, {"\nTry '", program.name, " --help' for more information.\n"});
   std::exit(kExitBadCommandLine);
 }
 

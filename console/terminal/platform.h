@@ -51,6 +51,10 @@ void WriteConsole(const char* bytes, std::size_t count);
 void FlushConsole();
 // The process's standard output, outside the console.
 void WriteStandardOutput(const char* bytes, std::size_t count);
+// Before the console opens (the command line's answers): all bytes to the
+// process's standard output or error, false when the stream stops taking them.
+enum class StandardStream { kOutput, kError };
+bool WriteStandardStream(StandardStream stream, const char* bytes, std::size_t count);
 // If console text or the error line could not be written, says why in one
 // line on standard error ("loopsum: write error: ...") and gives true.
 bool ReportLostOutput();

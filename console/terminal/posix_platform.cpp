@@ -487,6 +487,18 @@ void WriteStandardOutput(const char* bytes, std::size_t count) {
   sigaction(SIGPIPE, &previous, nullptr);
 }
 
+// No signal handler is installed yet, so no write is interrupted.
+bool WriteStandardStream(StandardStream stream, const char* bytes, std::size_t count) {
+  const int fd = stream == StandardStream::kOutput ? STDOUT_FILENO : STDERR_FILENO;
+  while (count > 0) {
+    const ssize_t written = write(fd, bytes, count);
+    if (written <= 0) return false;
+    bytes += written;
+    count -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
 bool ReportLostOutput() {
   if (lostOutputError == 0) return false;
   // "name: write error: cause" in one write, as standard error is shared.
