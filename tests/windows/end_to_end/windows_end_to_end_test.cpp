@@ -379,4 +379,57 @@ TEST(WindowsCommandLine, VersionAtATerminalLeavesItsSettingsAlone) {
   ExpectEnd(session, 0);
 }
 
+// The ZIP a Windows user downloads: made by CPack, unpacked, and loopsum
+// run from it.
+class WindowsPackage : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char scratch[] = "/tmp/windows-package-test-XXXXXX";
+    ASSERT_NE(mkdtemp(scratch), nullptr);
+    directory_ = scratch;
+    const std::string make = std::string("cd '") + BUILD_DIRECTORY + "' && '" + CPACK_COMMAND +
+                             "' -G ZIP --config '" + CPACK_CONFIG + "' -B '" + directory_ +
+                             "/out' >'" + directory_ + "/cpack.log' 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    package_ = directory_ + "/out/console-exercises-" + PROJECT_VERSION + "-win64.zip";
+    ASSERT_TRUE(fs::exists(package_)) << package_;
+    const std::string unpack =
+        "cd '" + directory_ + "' && '" + CMAKE_COMMAND + "' -E tar xf '" + package_ + "'";
+    ASSERT_EQ(std::system(unpack.c_str()), 0);
+    unpacked_ = directory_ + "/console-exercises-" + PROJECT_VERSION + "-win64";
+  }
+  static void TearDownTestSuite() { fs::remove_all(directory_); }
+
+  static std::string directory_;
+  static std::string package_;
+  static std::string unpacked_;
+};
+
+std::string WindowsPackage::directory_;
+std::string WindowsPackage::package_;
+std::string WindowsPackage::unpacked_;
+
+TEST_F(WindowsPackage, HoldsTheProgramsTheLicenceTheReadmeAndTheManualPages) {
+  for (const char* file :
+       {"bin/loopsum.exe", "bin/matrows.exe", "bin/piecewise.exe", "LICENSE.txt", "README.txt",
+        "doc/loopsum.txt", "doc/matrows.txt", "doc/piecewise.txt"}) {
+    EXPECT_TRUE(fs::is_regular_file(unpacked_ + "/" + file)) << file;
+  }
+  // Nothing else: no DLL has to stand beside the programs.
+  std::size_t files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(unpacked_)) {
+    if (entry.is_regular_file()) ++files;
+  }
+  EXPECT_EQ(files, 8u);
+}
+
+TEST_F(WindowsPackage, ItsLoopsumRunsUnderWine) {
+  TerminalSession session(unpacked_ + "/bin/loopsum.exe");
+  ASSERT_TRUE(session.WaitForRow(11, kLoopsumLines[11], kStartTimeout)) << session.Diagnosis();
+  EXPECT_EQ(session.Screen(), Screen(kLoopsumLines));
+  ASSERT_TRUE(WaitForWineRawMode(session));
+  session.Type(" ");
+  ExpectEnd(session, 0);
+}
+
 }  // namespace
