@@ -112,6 +112,28 @@ std::size_t Utf8Decoder::Decode(const char* bytes, std::size_t count, wchar_t* o
   return units;
 }
 
+bool WriteUtf8(HANDLE output, Utf8Decoder& decoder, const char* bytes, std::size_t count) {
+  // A piece at a time, converted on the stack.
+  constexpr std::size_t kPiece = 1024;
+  wchar_t units[kPiece + 4];
+  while (count > 0) {
+    const std::size_t piece = std::min(count, kPiece);
+    const std::size_t length = decoder.Decode(bytes, piece, units);
+    for (std::size_t done = 0; done < length;) {
+      DWORD written = 0;
+      if (!WriteConsoleW(output, units + done, static_cast<DWORD>(length - done), &written,
+                         nullptr) ||
+          written == 0) {
+        return false;
+      }
+      done += written;
+    }
+    bytes += piece;
+    count -= piece;
+  }
+  return true;
+}
+
 bool ApiScreenWriter::Write(HANDLE output, WORD attribute, const char* bytes, std::size_t count) {
   bool written = true;
   std::size_t textStart = 0;
@@ -119,7 +141,7 @@ bool ApiScreenWriter::Write(HANDLE output, WORD attribute, const char* bytes, st
     const char c = bytes[i];
     if (sequenceLength_ == 0) {
       if (c != '\x1b') continue;
-      written &= WriteText(output, bytes + textStart, i - textStart);
+      written &= WriteUtf8(output, decoder_, bytes + textStart, i - textStart);
       sequence_[sequenceLength_++] = c;
       continue;
     }
@@ -135,31 +157,10 @@ bool ApiScreenWriter::Write(HANDLE output, WORD attribute, const char* bytes, st
       sequence_[sequenceLength_++] = c;
     }
   }
-  if (sequenceLength_ == 0) written &= WriteText(output, bytes + textStart, count - textStart);
-  return written;
-}
-
-bool ApiScreenWriter::WriteText(HANDLE output, const char* bytes, std::size_t count) {
-  // A piece of at most 512 bytes at a time, converted on the stack.
-  constexpr std::size_t kPiece = 512;
-  wchar_t units[kPiece + 4];
-  while (count > 0) {
-    const std::size_t piece = std::min(count, kPiece);
-    const std::size_t length = decoder_.Decode(bytes, piece, units);
-    std::size_t done = 0;
-    while (done < length) {
-      DWORD written = 0;
-      if (!WriteConsoleW(output, units + done, static_cast<DWORD>(length - done), &written,
-                         nullptr) ||
-          written == 0) {
-        return false;
-      }
-      done += written;
-    }
-    bytes += piece;
-    count -= piece;
+  if (sequenceLength_ == 0) {
+    written &= WriteUtf8(output, decoder_, bytes + textStart, count - textStart);
   }
-  return true;
+  return written;
 }
 
 bool ApiScreenWriter::Apply(HANDLE output, WORD attribute, char final) {

@@ -36,6 +36,10 @@ class Utf8Decoder {
   std::size_t heldCount_ = 0;
 };
 
+// Writes UTF-8 text to a console as UTF-16, whatever its code page; false
+// when the console refused it.
+bool WriteUtf8(HANDLE output, Utf8Decoder& decoder, const char* bytes, std::size_t count);
+
 // Writes UTF-8 text to a console without virtual-terminal processing: CR,
 // LF, BS and BEL as the console's processed output does them, and the
 // screen's sequences (ESC [ H, ESC [ 2 J, ESC [ n A, ESC [ n G, ESC [ K)
@@ -47,7 +51,6 @@ class ApiScreenWriter {
   bool Write(HANDLE output, WORD attribute, const char* bytes, std::size_t count);
 
  private:
-  bool WriteText(HANDLE output, const char* bytes, std::size_t count);
   bool Apply(HANDLE output, WORD attribute, char final);
 
   Utf8Decoder decoder_;

@@ -308,28 +308,6 @@ bool WriteAllToFile(HANDLE file, const char* bytes, std::size_t count) {
   return true;
 }
 
-// UTF-8 text, sequences and all, to a console that takes them.
-bool WriteToVirtualTerminal(const char* bytes, std::size_t count) {
-  constexpr std::size_t kPiece = 1024;
-  wchar_t units[kPiece + 4];
-  while (count > 0) {
-    const std::size_t piece = std::min(count, kPiece);
-    const std::size_t length = consoleDecoder.Decode(bytes, piece, units);
-    for (std::size_t done = 0; done < length;) {
-      DWORD written = 0;
-      if (!WriteConsoleW(state.output, units + done, static_cast<DWORD>(length - done), &written,
-                         nullptr) ||
-          written == 0) {
-        return false;
-      }
-      done += written;
-    }
-    bytes += piece;
-    count -= piece;
-  }
-  return true;
-}
-
 void WriteToConsoleDevice(const char* bytes, std::size_t count) {
   if (state.scriptedWrite != nullptr) {
     state.scriptedWrite(bytes, count);
@@ -341,7 +319,7 @@ void WriteToConsoleDevice(const char* bytes, std::size_t count) {
     return;
   }
   const bool written = state.virtualTerminal
-                           ? WriteToVirtualTerminal(bytes, count)
+                           ? console::windows::WriteUtf8(state.output, consoleDecoder, bytes, count)
                            : apiWriter.Write(state.output, state.attribute, bytes, count);
   if (!written) lostOutputError = ErrorOrFault();
 }
