@@ -1,3 +1,22 @@
+# The Windows package: a ZIP of the three programs, the licence, the README
+# and the manual pages as text, with Windows line ends.
+if(WIN32)
+  foreach(document LICENSE README.md)
+    get_filename_component(name ${document} NAME_WE)
+    set(text ${CMAKE_CURRENT_BINARY_DIR}/${name}.txt)
+    file(READ ${PROJECT_SOURCE_DIR}/${document} content)
+    file(CONFIGURE OUTPUT ${text} CONTENT "${content}" NEWLINE_STYLE CRLF)
+    install(FILES ${text} DESTINATION .)
+  endforeach()
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_NAME console-exercises)
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_SYSTEM_NAME win64)
+  set(CPACK_STRIP_FILES TRUE)
+  include(CPack)
+  return()
+endif()
+
 # The Debian package of the three programs and their manual pages.
 set(CONSOLE_PACKAGE_MAINTAINER "Console exercises maintainers <maintainers@example.invalid>"
     CACHE STRING "Maintainer field of the Debian package")

@@ -1,0 +1,435 @@
+// The Windows programs as a user sees them: each run under wine in a real
+// pseudo-terminal, its console drawn by wine's console onto the terminal and
+// rendered by libvterm. The screens must be those of the POSIX build.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <time.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fixed_text_model.h"
+#include "settings_expectation.h"
+#include "terminal_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using harness::ExpectSettingsRestored;
+using harness::SessionOptions;
+using harness::TerminalSession;
+
+// A first start may have to bring wine's server up.
+constexpr auto kStartTimeout = 60s;
+
+const std::vector<std::string> kLoopsumLines = {
+    "a = 12",
+    "b = 21",
+    "n = 20",
+    "h =  0.474",
+    "while ... do ...",
+    "s =  0.075",
+    "repeat ... until ...",
+    "s =  0.075",
+    "for ... to ... do ...",
+    "s =  0.075",
+    "for ... downto ... do ...",
+    "s =  0.075",
+};
+
+std::vector<std::string> Screen(std::vector<std::string> lines, int rows = 25) {
+  lines.resize(static_cast<std::size_t>(rows));
+  return lines;
+}
+
+std::string ErrorLine(int code) {
+  return "Runtime error " + std::to_string(code) + " at " + PIECEWISE_READ_PLACE + ".";
+}
+
+// Longer than the key decoder's wait for the rest of a key, so that an Esc
+// typed before a pause stands alone.
+void Pause() {
+  std::this_thread::sleep_for(150ms);
+}
+
+// wine's console makes the terminal raw only once the program first waits
+// for a key, a moment after its screen is shown; a key typed before that is
+// echoed by the terminal itself. Its raw mode leaves ISIG on: Ctrl+C reaches
+// the program as the interrupt signal, which wine turns into the console's
+// Ctrl+C event.
+bool WaitForWineRawMode(const TerminalSession& session) {
+  for (int i = 0; i < 1000; ++i) {
+    if ((session.SettingsNow().c_lflag & (ICANON | ECHO)) == 0) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+void ExpectEnd(TerminalSession& session, int code) {
+  const harness::ExitStatus status = session.WaitForExit(30s);
+  ASSERT_FALSE(status.timedOut) << session.Diagnosis();
+  EXPECT_TRUE(status.exited);
+  EXPECT_EQ(status.code, code);
+  EXPECT_EQ(session.UnreadInput(), "");
+  ExpectSettingsRestored(session);
+}
+
+struct WaitingLoopsum {
+  explicit WaitingLoopsum(SessionOptions options = {}) : session(LOOPSUM_PATH, options) {
+    EXPECT_TRUE(session.WaitForRow(11, kLoopsumLines[11], kStartTimeout)) << session.Diagnosis();
+    EXPECT_TRUE(WaitForWineRawMode(session));
+  }
+  TerminalSession session;
+};
+
+TEST(WindowsLoopsum, ShowsTheTwelveLinesAndEndsWithExitCodeZeroAfterAKey) {
+  WaitingLoopsum run;
+  EXPECT_EQ(run.session.Screen(), Screen(kLoopsumLines));
+  EXPECT_EQ(run.session.Cursor(), std::make_pair(12, 0));
+  run.session.Type("x");
+  ExpectEnd(run.session, 0);
+  EXPECT_EQ(run.session.Screen(), Screen(kLoopsumLines)) << "the screen is left as it is";
+}
+
+// Not Ctrl+Z: wine's raw mode leaves the terminal's signals on, so there it
+// stops wine itself.
+TEST(WindowsLoopsum, ExtendedAndControlKeysEndTheWaitWhole) {
+  for (const char* key : {"\x1b[A", "\x1b[15~", "\x1b[1;5C", "\x1bx", "\x7f", "\x13", "\xc3\xa9"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(key)));
+    WaitingLoopsum run;
+    run.session.Type(key);
+    ExpectEnd(run.session, 0);
+    EXPECT_EQ(run.session.Screen(), Screen(kLoopsumLines));
+  }
+}
+
+TEST(WindowsLoopsum, CtrlCAtTheKeyWaitShowsCaretCAndEndsWith255) {
+  WaitingLoopsum run;
+  run.session.Type("\x03");
+  ExpectEnd(run.session, 255);
+  std::vector<std::string> expected = kLoopsumLines;
+  expected.push_back("^C");
+  EXPECT_EQ(run.session.Screen(), Screen(expected));
+}
+
+// wine turns the interrupt signal into the console's Ctrl+C event.
+TEST(WindowsLoopsum, InterruptSignalEndsTheRunAsCtrlBreakDoes) {
+  WaitingLoopsum run;
+  run.session.SendSignal(SIGINT);
+  ExpectEnd(run.session, 255);
+  EXPECT_TRUE(run.session.WaitForRow(12, "^C")) << run.session.Diagnosis();
+}
+
+TEST(WindowsLoopsum, NarrowTerminalWrapsAtItsOwnWidthAndAShortOneScrolls) {
+  SessionOptions options;
+  options.columns = 20;
+  options.rows = 10;
+  TerminalSession session(LOOPSUM_PATH, options);
+  ASSERT_TRUE(session.WaitForRow(8, "s =  0.075", kStartTimeout)) << session.Diagnosis();
+  ASSERT_TRUE(session.WaitForRow(6, "for ... downto ... d")) << session.Diagnosis();
+  ASSERT_TRUE(WaitForWineRawMode(session));
+  session.Type("q");
+  ExpectEnd(session, 0);
+  const std::vector<std::string> expected = {"repeat ... until ...",
+                                             "",
+                                             "s =  0.075",
+                                             "for ... to ... do ..",
+                                             ".",
+                                             "s =  0.075",
+                                             "for ... downto ... d",
+                                             "o ...",
+                                             "s =  0.075",
+                                             ""};
+  EXPECT_EQ(session.Screen(), expected);
+}
+
+TEST(WindowsLoopsum, WithoutAConsoleWritesThePlainLinesAndEndsAtEndOfInput) {
+  const harness::PlainRun run = harness::RunWithoutTerminal(LOOPSUM_PATH, "", kStartTimeout);
+  EXPECT_TRUE(run.status.exited);
+  EXPECT_EQ(run.status.code, 0);
+  std::string expected;
+  for (const std::string& line : kLoopsumLines) expected += line + "\r\n";
+  EXPECT_EQ(run.standardOutput, expected);
+  EXPECT_EQ(run.standardError, "");
+}
+
+// Starts piecewise and waits for its prompt.
+struct WaitingPiecewise {
+  explicit WaitingPiecewise(SessionOptions options = {}) : session(PIECEWISE_PATH, options) {
+    EXPECT_TRUE(session.WaitForRow(1, "x =", kStartTimeout)) << session.Diagnosis();
+    EXPECT_TRUE(WaitForWineRawMode(session));
+  }
+  TerminalSession session;
+};
+
+TEST(WindowsPiecewise, TypedLinesAndThePrintedF) {
+  const struct {
+    const char* typed;
+    const char* f;
+  } cases[] = {
+      {"0", "-0.785"},    {"1", " 2.485"},     {"2", " 0.997"},
+      {"0.5", "-1.107"},  {"-1", "-0.464"},    {"7 and further words", " 0.963"},
+      {"1E30", " 0.540"}, {"1E-39", "-0.785"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    WaitingPiecewise run;
+    EXPECT_EQ(run.session.Cursor(), std::make_pair(1, 4)) << "the prompt waits after its blank";
+    run.session.Type(std::string(c.typed) + "\r");
+    ASSERT_TRUE(run.session.WaitForRow(2, std::string("f = ") + c.f)) << run.session.Diagnosis();
+    EXPECT_EQ(run.session.Screen(),
+              Screen({"input x", std::string("x = ") + c.typed, std::string("f = ") + c.f}));
+    run.session.Type(" ");
+    ExpectEnd(run.session, 0);
+  }
+}
+
+TEST(WindowsLineEditor, EditingKeysGiveTheLineThePcEditorWould) {
+  const struct {
+    const char* name;
+    std::vector<std::string> keys;  // typed with pauses between them, then Enter
+    const char* line;
+    const char* f;
+  } cases[] = {
+      {"Backspace, then keys ignored whole: Left, Delete, F5",
+       {"9\x7f\x1b[D\x1b[3~\x1b[15~2"},
+       "x = 2",
+       " 0.997"},
+      {"Esc alone rubs the line out", {"123", "\x1b", "2"}, "x = 2", " 0.997"},
+      {"Ctrl+A rubs the line out",
+       {"45\x01"
+        "3"},
+       "x = 3",
+       " 1.000"},
+      {"Ctrl+S rubs one character out", {"34\x13"}, "x = 3", " 1.000"},
+      {"Ctrl+D types the last line's next character again", {"21\x01\x04"}, "x = 2", " 0.997"},
+      {"Ctrl+F types the rest of the last line again", {"3\x01\x06"}, "x = 3", " 1.000"},
+      {"Alt+x, Ctrl+Right and Home are ignored whole",
+       {"1\x1bx\x1b[1;5C\x1b[H"},
+       "x = 1",
+       " 2.485"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WaitingPiecewise run;
+    for (std::size_t i = 0; i < c.keys.size(); ++i) {
+      if (i > 0) Pause();
+      run.session.Type(c.keys[i]);
+    }
+    Pause();
+    run.session.Type("\r");
+    ASSERT_TRUE(run.session.WaitForRow(2, std::string("f = ") + c.f)) << run.session.Diagnosis();
+    EXPECT_EQ(run.session.Screen()[1], c.line);
+    run.session.Type("k");
+    ExpectEnd(run.session, 0);
+  }
+}
+
+TEST(WindowsLineEditor, CtrlCWhileTypingShowsCaretCAndEndsWith255) {
+  WaitingPiecewise run;
+  run.session.Type("12");
+  ASSERT_TRUE(run.session.WaitForRow(1, "x = 12")) << run.session.Diagnosis();
+  run.session.Type("\x03");
+  ExpectEnd(run.session, 255);
+  EXPECT_EQ(run.session.Screen(), Screen({"input x", "x = 12^C"}));
+}
+
+// The error line on a redirected standard output: its bytes exactly, CR LF
+// and no C library's text mode between.
+TEST(WindowsRunTimeError, ErrorLineBytesOnStandardOutputAndItsExitCode) {
+  const struct {
+    const char* typed;
+    int code;
+  } cases[] = {{"abc", 106}, {"1E39", 205}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    SessionOptions options;
+    options.standardOutputToFile = true;
+    WaitingPiecewise run(options);
+    run.session.Type(std::string(c.typed) + "\r");
+    ExpectEnd(run.session, c.code);
+    EXPECT_EQ(run.session.StandardOutput(), ErrorLine(c.code) + "\r\n");
+    EXPECT_EQ(run.session.Screen(), Screen({"input x", std::string("x = ") + c.typed}));
+  }
+}
+
+TEST(WindowsRunTimeError, ErrorLineOnTheTerminalWhenStandardOutputIsIt) {
+  WaitingPiecewise run;
+  run.session.Type("abc\r");
+  ExpectEnd(run.session, 106);
+  EXPECT_TRUE(run.session.WaitForText(ErrorLine(106))) << run.session.Diagnosis();
+}
+
+// The time of day just before and just after the run bound the seed: some
+// hundredth in that window gives the matrix shown.
+long long HundredthsNow() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec * 100LL + now.tv_nsec / 10'000'000;
+}
+
+struct TimeOfDay {
+  unsigned hour, minute, second, hundredths;
+};
+
+TimeOfDay TimeOfDayAt(long long hundredth) {  // in UTC
+  constexpr long long kHundredthsPerDay = 8'640'000;
+  const auto today = static_cast<unsigned>(hundredth % kHundredthsPerDay);
+  const unsigned second = today / 100;
+  return {second / 3600, second / 60 % 60, second % 60, today % 100};
+}
+
+std::string Fixed3(const mpq_class& value) {
+  std::string text = model::FixedText(abs(value), sgn(value) < 0, 3);
+  if (text.size() < 6) text.insert(0, 6 - text.size(), ' ');
+  return text;
+}
+
+// matrows' fourteen lines from the time of day, with exact rationals.
+std::vector<std::string> MatrowsLines(TimeOfDay t) {
+  std::uint32_t seed = t.second << 24 | t.hundredths << 16 | t.hour << 8 | t.minute;
+  const mpq_class twoTo32(mpz_class(1) << 32);
+  mpq_class m[4][2], v[4];
+  for (auto& row : m) {
+    for (auto& element : row) {
+      seed = seed * 134775813u + 1;
+      element = mpq_class(seed ^ 0x80000000u) / twoTo32 * 10 - 5;
+    }
+  }
+  std::vector<std::string> lines = {"ishodnyi massiv m:"};
+  for (const auto& row : m) lines.push_back(Fixed3(row[0]) + "  " + Fixed3(row[1]));
+  lines.push_back("massiv summ elementov po strokam (v):");
+  std::string vectorLine;
+  for (int i = 0; i < 4; ++i) {
+    v[i] = m[i][0] + m[i][1];
+    vectorLine += Fixed3(v[i]) + "  ";
+  }
+  lines.push_back(vectorLine.substr(0, vectorLine.size() - 2));
+  lines.push_back("itogovyi massiv m:");
+  for (const auto& sum : v) {
+    const int sign = sgn(sum);
+    lines.push_back(sign > 0 ? " 1.000   1.000" : sign == 0 ? " 0.000   0.000" : "-1.000  -1.000");
+  }
+  int smallest = 0;
+  for (int i = 1; i < 4; ++i) {
+    if (v[i] < v[smallest]) smallest = i;
+  }
+  lines.push_back("minimum v: " + Fixed3(v[smallest]));
+  lines.push_back("index min: " + std::to_string(smallest + 1));
+  return lines;
+}
+
+TEST(WindowsMatrows, ShowsTheMatrixOfAMomentOfItsRun) {
+  SessionOptions options;
+  options.environment = {"TZ=UTC"};
+  const long long first = HundredthsNow();
+  TerminalSession session(MATROWS_PATH, options);
+  ASSERT_TRUE(session.WaitForText("index min: ", kStartTimeout)) << session.Diagnosis();
+  const long long last = HundredthsNow();
+  const std::vector<std::string> screen = session.Screen();
+  ASSERT_TRUE(WaitForWineRawMode(session));
+  bool matched = false;
+  for (long long h = first; h <= last && !matched; ++h) {
+    matched = screen == Screen(MatrowsLines(TimeOfDayAt(h)));
+  }
+  EXPECT_TRUE(matched) << "no hundredth between the start and the last line gives this screen:\n"
+                       << testing::PrintToString(screen);
+  session.Type("\r");
+  ExpectEnd(session, 0);
+}
+
+// The answers are text on a Windows stream: the C library's text mode ends
+// their lines with CR LF.
+TEST(WindowsCommandLine, HelpAndVersionWithoutAConsole) {
+  for (const char* name : {"loopsum", "matrows", "piecewise"}) {
+    SCOPED_TRACE(name);
+    const std::string path =
+        fs::path(LOOPSUM_PATH).parent_path().parent_path() / name / (std::string(name) + ".exe");
+    const harness::PlainRun version =
+        harness::RunWithoutTerminal(path, "", kStartTimeout, {"--version"});
+    EXPECT_EQ(version.status.code, 0);
+    EXPECT_EQ(version.standardOutput, std::string(name) + " " + PROJECT_VERSION + "\r\n");
+    const harness::PlainRun help = harness::RunWithoutTerminal(path, "", kStartTimeout, {"--help"});
+    EXPECT_EQ(help.status.code, 0);
+    EXPECT_EQ(help.standardOutput.rfind(std::string("Usage: ") + name + " [OPTION]\r\n", 0), 0u)
+        << help.standardOutput;
+    EXPECT_NE(help.standardOutput.find("      --version  output version information and exit\r\n"),
+              std::string::npos);
+    const harness::PlainRun refused = harness::RunWithoutTerminal(path, "", kStartTimeout, {"-x"});
+    EXPECT_EQ(refused.status.code, 2);
+    EXPECT_EQ(refused.standardError, std::string(name) + ": invalid option -- 'x'\r\nTry '" + name +
+                                         " --help' for more information.\r\n");
+  }
+}
+
+TEST(WindowsCommandLine, VersionAtATerminalLeavesItsSettingsAlone) {
+  SessionOptions options;
+  options.arguments = {"--version"};
+  TerminalSession session(LOOPSUM_PATH, options);
+  ASSERT_TRUE(session.WaitForText(std::string("loopsum ") + PROJECT_VERSION, kStartTimeout))
+      << session.Diagnosis();
+  ExpectEnd(session, 0);
+}
+
+// The ZIP a Windows user downloads: made by CPack, unpacked, and loopsum
+// run from it.
+class WindowsPackage : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char scratch[] = "/tmp/windows-package-test-XXXXXX";
+    ASSERT_NE(mkdtemp(scratch), nullptr);
+    directory_ = scratch;
+    const std::string make = std::string("cd '") + BUILD_DIRECTORY + "' && '" + CPACK_COMMAND +
+                             "' -G ZIP --config '" + CPACK_CONFIG + "' -B '" + directory_ +
+                             "/out' >'" + directory_ + "/cpack.log' 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    package_ = directory_ + "/out/console-exercises-" + PROJECT_VERSION + "-win64.zip";
+    ASSERT_TRUE(fs::exists(package_)) << package_;
+    const std::string unpack =
+        "cd '" + directory_ + "' && '" + CMAKE_COMMAND + "' -E tar xf '" + package_ + "'";
+    ASSERT_EQ(std::system(unpack.c_str()), 0);
+    unpacked_ = directory_ + "/console-exercises-" + PROJECT_VERSION + "-win64";
+  }
+  static void TearDownTestSuite() { fs::remove_all(directory_); }
+
+  static std::string directory_;
+  static std::string package_;
+  static std::string unpacked_;
+};
+
+std::string WindowsPackage::directory_;
+std::string WindowsPackage::package_;
+std::string WindowsPackage::unpacked_;
+
+TEST_F(WindowsPackage, HoldsTheProgramsTheLicenceTheReadmeAndTheManualPages) {
+  for (const char* file :
+       {"bin/loopsum.exe", "bin/matrows.exe", "bin/piecewise.exe", "LICENSE.txt", "README.txt",
+        "doc/loopsum.txt", "doc/matrows.txt", "doc/piecewise.txt"}) {
+    EXPECT_TRUE(fs::is_regular_file(unpacked_ + "/" + file)) << file;
+  }
+  // Nothing else: no DLL has to stand beside the programs.
+  std::size_t files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(unpacked_)) {
+    if (entry.is_regular_file()) ++files;
+  }
+  EXPECT_EQ(files, 8u);
+}
+
+TEST_F(WindowsPackage, ItsLoopsumRunsUnderWine) {
+  TerminalSession session(unpacked_ + "/bin/loopsum.exe");
+  ASSERT_TRUE(session.WaitForRow(11, kLoopsumLines[11], kStartTimeout)) << session.Diagnosis();
+  EXPECT_EQ(session.Screen(), Screen(kLoopsumLines));
+  ASSERT_TRUE(WaitForWineRawMode(session));
+  session.Type(" ");
+  ExpectEnd(session, 0);
+}
+
+}  // namespace
