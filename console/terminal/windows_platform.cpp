@@ -3,8 +3,8 @@
 #include "terminal/windows_platform.h"
 
 #include "terminal/platform.h"
-#include "terminal/windows_console.h"  // <windows.h>
 #include "terminal/windows_keys.h"
+#include "terminal/windows_platform_console.h"  // <windows.h>
 
 // <windows.h> names its A or W function WriteConsole; the seam's is ours.
 #undef WriteConsole
@@ -452,6 +452,12 @@ void FlushConsole() {
 // line's CR LF reaches a file or pipe as exactly those two bytes.
 void WriteStandardOutput(const char* bytes, std::size_t count) {
   WriteAllToFile(StandardHandle(STD_OUTPUT_HANDLE), bytes, count);
+}
+
+// Bytes as they are, without the C library's text mode: the same on every platform.
+bool WriteStandardStream(StandardStream stream, const char* bytes, std::size_t count) {
+  const DWORD handle = stream == StandardStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE;
+  return WriteAllToFile(StandardHandle(handle), bytes, count);
 }
 
 bool ReportLostOutput() {

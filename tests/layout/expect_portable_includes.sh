@@ -2,7 +2,7 @@
 # Usage: expect_portable_includes.sh LAYER-DIRECTORY
 # Passes when every source of the layer above the platform seam includes
 # only the C++ standard library and the layer's own headers; the platforms'
-# own files (*_platform.cpp, *_platform_*.h/.cpp) are the only ones that may
+# own files (*_platform.*, *_platform_*.*) are the only ones that may
 # reach a system's API.
 standard='algorithm any array atomic barrier bit bitset cassert ccomplex cctype cerrno cfenv cfloat
 charconv chrono cinttypes ciso646 climits clocale cmath codecvt compare complex concepts
@@ -17,7 +17,7 @@ vector version'
 status=0
 for file in $(find "$1" -name '*.h' -o -name '*.cpp' | sort); do
   case "$(basename "$file")" in
-    *_platform.cpp | *_platform_*) continue ;;
+    *_platform.* | *_platform_*) continue ;;
   esac
   for header in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<\([^>]*\)>.*/\1/p' "$file"); do
     case " $(echo $standard) " in

@@ -12,7 +12,7 @@
 #include "input.h"
 #include "scripted_terminal.h"
 #include "terminal/platform.h"
-#include "terminal/windows_console.h"
+#include "terminal/windows_platform_console.h"
 
 namespace {
 

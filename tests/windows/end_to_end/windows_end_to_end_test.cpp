@@ -346,8 +346,7 @@ TEST(WindowsMatrows, ShowsTheMatrixOfAMomentOfItsRun) {
   ExpectEnd(session, 0);
 }
 
-// The answers are text on a Windows stream: the C library's text mode ends
-// their lines with CR LF.
+// The answers are the same bytes as on every other platform: lines end in LF.
 TEST(WindowsCommandLine, HelpAndVersionWithoutAConsole) {
   for (const char* name : {"loopsum", "matrows", "piecewise"}) {
     SCOPED_TRACE(name);
@@ -356,17 +355,17 @@ TEST(WindowsCommandLine, HelpAndVersionWithoutAConsole) {
     const harness::PlainRun version =
         harness::RunWithoutTerminal(path, "", kStartTimeout, {"--version"});
     EXPECT_EQ(version.status.code, 0);
-    EXPECT_EQ(version.standardOutput, std::string(name) + " " + PROJECT_VERSION + "\r\n");
+    EXPECT_EQ(version.standardOutput, std::string(name) + " " + PROJECT_VERSION + "\n");
     const harness::PlainRun help = harness::RunWithoutTerminal(path, "", kStartTimeout, {"--help"});
     EXPECT_EQ(help.status.code, 0);
-    EXPECT_EQ(help.standardOutput.rfind(std::string("Usage: ") + name + " [OPTION]\r\n", 0), 0u)
+    EXPECT_EQ(help.standardOutput.rfind(std::string("Usage: ") + name + " [OPTION]\n", 0), 0u)
         << help.standardOutput;
-    EXPECT_NE(help.standardOutput.find("      --version  output version information and exit\r\n"),
+    EXPECT_NE(help.standardOutput.find("      --version  output version information and exit\n"),
               std::string::npos);
     const harness::PlainRun refused = harness::RunWithoutTerminal(path, "", kStartTimeout, {"-x"});
     EXPECT_EQ(refused.status.code, 2);
-    EXPECT_EQ(refused.standardError, std::string(name) + ": invalid option -- 'x'\r\nTry '" + name +
-                                         " --help' for more information.\r\n");
+    EXPECT_EQ(refused.standardError, std::string(name) + ": invalid option -- 'x'\nTry '" + name +
+                                         " --help' for more information.\n");
   }
 }
 

@@ -1,4 +1,4 @@
-#include "terminal/windows_console.h"
+#include "terminal/windows_platform_console.h"
 
 #include <algorithm>
 
