@@ -17,6 +17,9 @@ namespace {
 // wait's answer passes up unchanged.
 constexpr int kNoByte = kTimedOut;
 
+// The calls into the page, in JavaScript (which clang-format would mangle).
+// clang-format off
+
 // A byte the page already holds (or a break pressed), without waiting.
 EM_JS(int, HostTakeByte, (), { return Module.consoleHost.takeByte(); });
 
@@ -39,7 +42,7 @@ EM_JS(int, HostColumns, (), { return Module.consoleHost.columns(); });
 EM_JS(int, HostRows, (), { return Module.consoleHost.rows(); });
 
 // The page's own clock, local time; one reading for all four parts.
-EM_JS(void, HostTimeOfDay, (unsigned* parts), {
+EM_JS(void, PageTimeOfDay, (unsigned* parts), {
   const now = new Date();
   HEAPU32[parts >> 2] = now.getHours();
   HEAPU32[(parts >> 2) + 1] = now.getMinutes();
@@ -52,8 +55,10 @@ EM_JS(void, HostTimeOfDay, (unsigned* parts), {
 // in the page as an uncaught exception.
 EM_ASYNC_JS(void, HostEnd, (int code), {
   Module.consoleHost.end(code);
-  await new Promise(() = > {});
+  await new Promise(() => {});
 });
+
+// clang-format on
 
 // Enough for any statement of the programs; a longer text goes out in parts.
 constexpr std::size_t kOutputCapacity = 4096;
@@ -152,7 +157,7 @@ bool ReportLostOutput() {
 
 TimeOfDay LocalTimeOfDay() {
   unsigned parts[4] = {};
-  HostTimeOfDay(parts);
+  PageTimeOfDay(parts);
   return TimeOfDay{parts[0], parts[1], parts[2], parts[3]};
 }
 
