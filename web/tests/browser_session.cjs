@@ -83,7 +83,10 @@ function tapTerminal() {
   const rowsOf = (terminal) => {
     const buffer = terminal.buffer.active;
     const rows = [];
-    for (let y = 0; y < terminal.rows; ++y) rows.push(buffer.getLine(buffer.viewportY + y).translateToString(true));
+    // A blank written and a cell never written look the same: both go.
+    for (let y = 0; y < terminal.rows; ++y) {
+      rows.push(buffer.getLine(buffer.viewportY + y).translateToString(true).replace(/ +$/, ''));
+    }
     return rows;
   };
   const drawnRows = () =>
