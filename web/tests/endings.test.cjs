@@ -23,7 +23,9 @@ const kFinalWaits = [
   { page: 'piecewise.html', lastRow: 2, last: 'f =  0.997', typed: '2' },
 ];
 
-const kBreakKeys = ['Control+KeyC', 'Control+Pause'];
+// Ctrl+C; Ctrl+Break as a browser reports it: Ctrl+Pause, or the Cancel key
+// that Windows makes of it.
+const kBreakKeys = ['Control+KeyC', 'Control+Pause', 'Control+Cancel'];
 
 test('a break at the final key wait shows ^C on the next row and ends with 255', async () => {
   for (const program of kFinalWaits) {
