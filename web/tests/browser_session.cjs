@@ -143,6 +143,7 @@ class Browser {
     const session = new PageSession(page);
     page.on('request', (request) => session.requests.push(request.url()));
     page.on('response', (response) => session.responses.push({ url: response.url(), status: response.status() }));
+    page.on('requestfailed', (request) => session.failedRequests.push(request.url()));
     page.on('pageerror', (error) => session.errors.push(error.message));
     page.on('console', (message) => {
       if (message.type() === 'error' || message.type() === 'warn') session.errors.push(message.text());
@@ -166,6 +167,7 @@ class PageSession {
     this.page = page;
     this.requests = [];
     this.responses = [];
+    this.failedRequests = [];
     this.errors = [];
   }
 

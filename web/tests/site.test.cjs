@@ -16,11 +16,13 @@ after(async () => {
 
 const kPrograms = ['loopsum', 'matrows', 'piecewise'];
 
-// Every request a page made went to the site, and each was answered.
+// Every request a page made went to the site, and each was answered with
+// the file (or, for one the browser holds already, that it is unchanged).
 function assertOnlyTheSite(session, name) {
   assert.ok(session.requests.length > 0, name);
   for (const url of session.requests) assert.equal(new URL(url).origin, browser.origin, `${name}: ${url}`);
-  for (const { url, status } of session.responses) assert.equal(status, 200, `${name}: ${url}`);
+  assert.deepEqual(session.failedRequests, [], name);
+  for (const { url, status } of session.responses) assert.ok(status === 200 || status === 304, `${name}: ${url} ${status}`);
 }
 
 test('a whole run of each program, and a run again, asks nothing of any other site', async () => {
