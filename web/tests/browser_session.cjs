@@ -244,9 +244,28 @@ class PageSession {
   }
 }
 
+// The browser for one file of tests: started before its first test, closed
+// after its last.
+function browserAroundTests() {
+  const { after, before } = require('node:test');
+  let browser = null;
+  before(async () => {
+    browser = await Browser.start();
+  });
+  after(async () => {
+    if (browser !== null) await browser.close();
+  });
+  return {
+    open: (...what) => browser.open(...what),
+    get origin() {
+      return browser.origin;
+    },
+  };
+}
+
 // The screen rows a run shows, padded to the terminal's 25 rows.
 function screenOf(lines) {
   return [...lines, ...Array(25 - lines.length).fill('')];
 }
 
-module.exports = { Browser, screenOf };
+module.exports = { Browser, browserAroundTests, screenOf };

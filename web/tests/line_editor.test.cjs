@@ -3,16 +3,10 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const { after, before, test } = require('node:test');
-const { Browser } = require('./browser_session.cjs');
+const { test } = require('node:test');
+const { browserAroundTests } = require('./browser_session.cjs');
 
-let browser;
-before(async () => {
-  browser = await Browser.start();
-});
-after(async () => {
-  await browser.close();
-});
+const browser = browserAroundTests();
 
 // Keys: a string is typed character by character, a {key} is pressed, and
 // at a {row, reads} the test waits until that row shows that text: an Esc is

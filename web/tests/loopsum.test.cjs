@@ -4,8 +4,8 @@
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
 const path = require('node:path');
-const { after, before, test } = require('node:test');
-const { Browser, screenOf } = require('./browser_session.cjs');
+const { test } = require('node:test');
+const { browserAroundTests, screenOf } = require('./browser_session.cjs');
 
 const kTwelveLines = [
   'a = 12',
@@ -30,13 +30,7 @@ function posixRun() {
   return JSON.parse(execFileSync('python3', [script, program, 'x'], { encoding: 'utf8' }));
 }
 
-let browser;
-before(async () => {
-  browser = await Browser.start();
-});
-after(async () => {
-  await browser.close();
-});
+const browser = browserAroundTests();
 
 test('writes to its terminal byte for byte what the POSIX build writes, and ends with 0 after a key', async () => {
   const posix = posixRun();

@@ -4,16 +4,10 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const { after, before, test } = require('node:test');
-const { Browser, screenOf } = require('./browser_session.cjs');
+const { test } = require('node:test');
+const { browserAroundTests, screenOf } = require('./browser_session.cjs');
 
-let browser;
-before(async () => {
-  browser = await Browser.start();
-});
-after(async () => {
-  await browser.close();
-});
+const browser = browserAroundTests();
 
 // The screen at 00:00:00.00, when the generator starts from 0.
 const kMidnightLines = [

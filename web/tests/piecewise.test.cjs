@@ -1,21 +1,16 @@
-// piecewise in its page: lines typed key by key, f as the POSIX build
-// prints it, and the run-time errors in the standard-output pane.
+// piecewise in its page: the table's lines typed key by key and the f each
+// prints, and the run-time errors in the standard-output pane.
 'use strict';
 
 const assert = require('node:assert/strict');
-const { after, before, test } = require('node:test');
-const { Browser, screenOf } = require('./browser_session.cjs');
+const { test } = require('node:test');
+const { browserAroundTests, screenOf } = require('./browser_session.cjs');
 
+// The place of the read statement, as the build takes it from the source.
 const readPlace = process.env.PIECEWISE_READ_PLACE;
+assert.match(readPlace, /^[0-9A-F]{4}:[0-9A-F]{4}$/);
 
-let browser;
-before(async () => {
-  assert.match(readPlace, /^[0-9A-F]{4}:[0-9A-F]{4}$/);
-  browser = await Browser.start();
-});
-after(async () => {
-  await browser.close();
-});
+const browser = browserAroundTests();
 
 // The typed line and the text after "f = ".
 const kTable = [

@@ -3,16 +3,10 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const { after, before, test } = require('node:test');
-const { Browser } = require('./browser_session.cjs');
+const { test } = require('node:test');
+const { browserAroundTests } = require('./browser_session.cjs');
 
-let browser;
-before(async () => {
-  browser = await Browser.start();
-});
-after(async () => {
-  await browser.close();
-});
+const browser = browserAroundTests();
 
 const kPrograms = ['loopsum', 'matrows', 'piecewise'];
 
