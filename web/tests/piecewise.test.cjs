@@ -60,6 +60,11 @@ test('a run-time error: its line in the standard-output pane, no f line, the cod
     assert.equal(await run.text('#exit-status'), `exited with code ${code}`);
     assert.equal(await run.text('#standard-output'), `Runtime error ${code} at ${readPlace}.\n`, typed);
     assert.deepEqual(await run.screen(), { rows: screenOf(['input x', 'x = ' + typed]), cursor: [2, 0] }, typed);
+    // Another run starts with an empty pane and a cleared screen.
+    await run.runAgain();
+    await run.waitForRow(1, 'x =');
+    assert.equal(await run.text('#standard-output'), '', typed);
+    assert.equal(await run.text('#exit-status'), 'running', typed);
     await run.close();
   }
 });
