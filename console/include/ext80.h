@@ -31,6 +31,14 @@ concept Ext80Integer = std::integral<T> && !std::same_as<T, bool> && !std::same_
 
 namespace ext80_detail {
 
+// std::bit_cast, which not every standard library the layer is built with
+// has yet; the compilers' builtin behind it is in all of them.
+template <typename To, typename From>
+constexpr To BitCast(const From& from) {
+  static_assert(sizeof(To) == sizeof(From));
+  return __builtin_bit_cast(To, from);
+}
+
 // The exact encoding of an integer: its magnitude normalised to bit 63.
 constexpr Ext80Bits BitsOfInteger(bool negative, std::uint64_t magnitude) {
   if (magnitude == 0) return Ext80Bits{0, 0};
@@ -40,7 +48,7 @@ constexpr Ext80Bits BitsOfInteger(bool negative, std::uint64_t magnitude) {
 
 // The exact encoding of an IEEE single (the programs' constants are singles).
 constexpr Ext80Bits BitsOfFloat(float value) {
-  const auto bits = std::bit_cast<std::uint32_t>(value);
+  const auto bits = BitCast<std::uint32_t>(value);
   const bool negative = (bits >> 31) != 0;
   const int exponent = static_cast<int>((bits >> 23) & 0xFF);
   const std::uint64_t fraction = bits & 0x7FFFFF;
@@ -249,7 +257,7 @@ constexpr Ext80 Ext80::FromBits(Ext80Bits bits) {
 
 constexpr Ext80Bits Ext80::Bits() const {
   if (std::is_constant_evaluated()) {
-    const auto bytes = std::bit_cast<ext80_detail::NativeBytes>(value_);
+    const auto bytes = ext80_detail::BitCast<ext80_detail::NativeBytes>(value_);
     return Ext80Bits{bytes.significand, bytes.signAndExponent};
   }
   // Straight from the value's bytes: a copy of the long double would pass

@@ -1,0 +1,186 @@
+// The terminal seam in a web page. The page's terminal takes the console's
+// bytes and hands over the bytes an xterm sends for keys; the page gives the
+// module a `consoleHost` for that (web/site/console_page.js). A key wait
+// suspends the program through Asyncify, so the page keeps running while it
+// waits: a worker blocked in Atomics.wait would need shared memory, which
+// only cross-origin-isolated pages get and a plain static host cannot give.
+#include <emscripten.h>
+
+#include <cstdlib>
+
+#include "terminal/platform.h"
+
+namespace console::platform {
+namespace {
+
+// What the host answers besides a byte; the seam's own values, so that a
+// wait's answer passes up unchanged.
+constexpr int kNoByte = kTimedOut;
+
+// The calls into the page, in JavaScript (which clang-format would mangle).
+// clang-format off
+
+// A byte the page already holds (or a break pressed), without waiting.
+EM_JS(int, HostTakeByte, (), { return Module.consoleHost.takeByte(); });
+
+// Suspends the program until a byte, a break, or the end of timeoutMs
+// (forever when negative).
+EM_ASYNC_JS(int, HostWaitForByte, (int timeoutMs),
+            { return await Module.consoleHost.waitForByte(timeoutMs); });
+
+// The bytes are copied: the page's terminal parses them later, and the
+// module's memory may have changed by then.
+EM_JS(void, HostWriteScreen, (const char* bytes, std::size_t count),
+      { Module.consoleHost.writeScreen(HEAPU8.slice(bytes, bytes + count)); });
+
+EM_JS(void, HostWriteStandardOutput, (const char* bytes, std::size_t count),
+      { Module.consoleHost.writeStandardOutput(HEAPU8.slice(bytes, bytes + count)); });
+
+EM_JS(void, HostDiscardTypeAhead, (), { Module.consoleHost.discardTypeAhead(); });
+
+EM_JS(int, HostColumns, (), { return Module.consoleHost.columns(); });
+EM_JS(int, HostRows, (), { return Module.consoleHost.rows(); });
+
+// The page's own clock, local time; one reading for all four parts.
+EM_JS(void, PageTimeOfDay, (unsigned* parts), {
+  const now = new Date();
+  HEAPU32[parts >> 2] = now.getHours();
+  HEAPU32[(parts >> 2) + 1] = now.getMinutes();
+  HEAPU32[(parts >> 2) + 2] = now.getSeconds();
+  HEAPU32[(parts >> 2) + 3] = Math.floor(now.getMilliseconds() / 10);
+});
+
+// Tells the page the run has ended, then never resumes the program: a page
+// has no process to end, and an exit from a resumed program would surface
+// in the page as an uncaught exception.
+EM_ASYNC_JS(void, HostEnd, (int code), {
+  Module.consoleHost.end(code);
+  await new Promise(() => {});
+});
+
+// clang-format on
+
+// Enough for any statement of the programs; a longer text goes out in parts.
+constexpr std::size_t kOutputCapacity = 4096;
+
+struct ScriptedTerminal {
+  ReadByteFunction read = nullptr;
+  WriteBytesFunction write = nullptr;
+  DiscardFunction discard = nullptr;
+};
+
+ScriptedTerminal scripted;
+WindowSize window{80, 25};
+ConsoleKind kind = ConsoleKind::kTerminal;
+char pendingOutput[kOutputCapacity];
+std::size_t pendingOutputLength = 0;
+bool breakFlag = false;
+
+void WriteToScreen(const char* bytes, std::size_t count) {
+  if (scripted.write != nullptr) {
+    scripted.write(bytes, count);
+  } else {
+    HostWriteScreen(bytes, count);
+  }
+}
+
+}  // namespace
+
+void OpenConsole() {
+  breakFlag = false;
+  pendingOutputLength = 0;
+  if (scripted.read != nullptr) return;
+  kind = ConsoleKind::kTerminal;
+  window = WindowSize{HostColumns(), HostRows()};
+}
+
+void CloseConsole() {
+  FlushConsole();
+}
+
+ConsoleKind Kind() {
+  return kind;
+}
+
+// The page's terminal keeps its size for the whole run.
+WindowSize Window() {
+  return window;
+}
+bool WindowChanged() {
+  return false;
+}
+
+// A page is never stopped and continued.
+bool ContinuedSinceLastCheck() {
+  return false;
+}
+
+int ReadConsoleByte(int timeoutMs) {
+  if (scripted.read != nullptr) return breakFlag ? kInterrupted : scripted.read(timeoutMs);
+  if (breakFlag) return kInterrupted;
+  int byte = HostTakeByte();
+  if (byte == kNoByte && timeoutMs != 0) byte = HostWaitForByte(timeoutMs);
+  if (byte == kInterrupted) breakFlag = true;
+  return byte;
+}
+
+void DiscardTypeAhead() {
+  if (scripted.read != nullptr) {
+    scripted.discard();
+  } else {
+    HostDiscardTypeAhead();
+  }
+}
+
+void WriteConsole(const char* bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (pendingOutputLength == kOutputCapacity) FlushConsole();
+    pendingOutput[pendingOutputLength++] = bytes[i];
+  }
+}
+
+void FlushConsole() {
+  if (pendingOutputLength == 0) return;
+  const std::size_t count = pendingOutputLength;
+  pendingOutputLength = 0;
+  WriteToScreen(pendingOutput, count);
+}
+
+void WriteStandardOutput(const char* bytes, std::size_t count) {
+  HostWriteStandardOutput(bytes, count);
+}
+
+// The page shows whatever it is given; nothing is lost on the way.
+bool ReportLostOutput() {
+  return false;
+}
+
+TimeOfDay LocalTimeOfDay() {
+  unsigned parts[4] = {};
+  PageTimeOfDay(parts);
+  return TimeOfDay{parts[0], parts[1], parts[2], parts[3]};
+}
+
+bool BreakRequested() {
+  return breakFlag;
+}
+void RequestBreak() {
+  breakFlag = true;
+}
+void ClearBreak() {
+  breakFlag = false;
+}
+
+void ExitProcess(int code) {
+  HostEnd(code);
+  std::abort();  // not reached: the page never resumes an ended run
+}
+
+void UseScriptedTerminal(ConsoleKind scriptedKind, WindowSize scriptedWindow, ReadByteFunction read,
+                         WriteBytesFunction write, DiscardFunction discard) {
+  kind = scriptedKind;
+  window = scriptedWindow;
+  scripted = ScriptedTerminal{read, write, discard};
+}
+
+}  // namespace console::platform
