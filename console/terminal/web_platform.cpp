@@ -5,6 +5,7 @@
 // waits: a worker blocked in Atomics.wait would need shared memory, which
 // only cross-origin-isolated pages get and a plain static host cannot give.
 #include <emscripten.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -148,6 +149,19 @@ void FlushConsole() {
 
 void WriteStandardOutput(const char* bytes, std::size_t count) {
   HostWriteStandardOutput(bytes, count);
+}
+
+// The command line's answers, before any page is attached (the site's build
+// runs `--help` under node): the C library's descriptors, as on POSIX.
+bool WriteStandardStream(StandardStream stream, const char* bytes, std::size_t count) {
+  const int fd = stream == StandardStream::kOutput ? STDOUT_FILENO : STDERR_FILENO;
+  while (count > 0) {
+    const ssize_t written = write(fd, bytes, count);
+    if (written <= 0) return false;
+    bytes += written;
+    count -= static_cast<std::size_t>(written);
+  }
+  return true;
 }
 
 // The page shows whatever it is given; nothing is lost on the way.
