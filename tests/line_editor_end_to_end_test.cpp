@@ -249,17 +249,20 @@ TEST(LineEditorEndToEnd, AltWithAControlKeyIsIgnoredWhole) {
   }
 }
 
-// Stopped with the line half typed and continued: the line is drawn again on
-// a fresh row, and editing goes on from there.
+// Stopped with the line half typed and continued: after a stop the terminal
+// was handed back for (SIGTSTP), or that others used (their settings on it),
+// the line is drawn again on a fresh row, and editing goes on from there. A
+// stop that left the terminal untouched changed nothing to draw again.
 TEST(LineEditorEndToEnd, ContinuedAfterAStopTheTypedLineIsDrawnAgain) {
   const struct {
     const char* name;
     int signal;
     bool shellTakesTheTerminal;  // cooked settings put back while stopped
+    int lineRow;                 // where the line is edited on
   } cases[] = {
-      {"SIGTSTP", SIGTSTP, false},
-      {"SIGSTOP", SIGSTOP, false},
-      {"SIGSTOP, shell settings meanwhile", SIGSTOP, true},
+      {"SIGTSTP", SIGTSTP, false, 2},
+      {"SIGSTOP, the terminal untouched", SIGSTOP, false, 1},
+      {"SIGSTOP, shell settings meanwhile", SIGSTOP, true, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -273,14 +276,17 @@ TEST(LineEditorEndToEnd, ContinuedAfterAStopTheTypedLineIsDrawnAgain) {
     session.SendSignal(SIGCONT);
     ASSERT_TRUE(session.WaitForContinue());
     ASSERT_TRUE(WaitForRawMode(session));
-    ASSERT_TRUE(session.WaitForRow(2, "x = 12")) << session.Diagnosis();
-    EXPECT_EQ(session.Cursor(), std::make_pair(2, 6));
+    ASSERT_TRUE(session.WaitForRow(c.lineRow, "x = 12")) << session.Diagnosis();
     // Rubbing out works on the line as drawn again; no key shows twice.
     session.Type("\x7f");
-    ASSERT_TRUE(session.WaitForRow(2, "x = 1")) << session.Diagnosis();
+    ASSERT_TRUE(session.WaitForRow(c.lineRow, "x = 1")) << session.Diagnosis();
+    EXPECT_EQ(session.Cursor(), std::make_pair(c.lineRow, 5));
     session.Type("5\r");
-    ASSERT_TRUE(session.WaitForRow(3, "f =  0.818")) << session.Diagnosis();
-    EXPECT_EQ(session.Screen()[2], "x = 15");
+    ASSERT_TRUE(session.WaitForRow(c.lineRow + 1, "f =  0.818")) << session.Diagnosis();
+    EXPECT_EQ(session.Screen()[static_cast<std::size_t>(c.lineRow)], "x = 15");
+    if (c.lineRow == 2) {
+      EXPECT_EQ(session.Screen()[1], "x = 12") << "the line as first typed";
+    }
     session.Type("k");
     ExpectCleanEnd(session, 0);
   }
@@ -410,10 +416,14 @@ TEST(LineEditorWithoutTerminal, PipedLinesAreTakenAsTheyAre) {
                    "2\n",
                    4),
        0, " 2.485"},
-      {"Ctrl+Z before the number is a blank",
+      // Ctrl+Z marks the end of the text: x is 0, the rest of the line goes.
+      {"Ctrl+Z alone", "\x1a\n", 0, "-0.785"},
+      {"Ctrl+Z before a number",
        "\x1a"
-       "5\n",
-       0, " 0.993"},
+       "2\n",
+       0, "-0.785"},
+      {"Ctrl+Z after blanks", "  \x1a 5\n", 0, "-0.785"},
+      {"Ctrl+Z right after a number ends its word", "3\x1a\n", 0, " 1.000"},
       {"backspace is no rub-out", "12\b3\n", 0, " 0.865"},
       {"DEL is a character of the word",
        "12\x7f"
