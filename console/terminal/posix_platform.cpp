@@ -34,9 +34,6 @@ struct TerminalState {
   termios rawSettings{};
   termios rawAsHeld{};  // the raw settings as the terminal gave them back
   bool open = false;
-  // Whether the program's process group held the terminal's foreground when
-  // last looked (at the start and at every continue): only a stop moves it.
-  bool foreground = true;
   // A stop left the line to be drawn again, once the program is in the
   // foreground.
   bool redrawOwed = false;
@@ -467,15 +464,12 @@ int ReadTypedByte() {
 
 enum class Waited { kReady, kTimedOut, kWoken, kFailed };
 
-// Waits at most timeoutMs (forever when negative) for input, when `watchInput`,
-// and for the signals whose handlers wake it. The callers look at the flags
-// those handlers set before they call this.
-Waited WaitForInput(int timeoutMs, bool watchInput) {
+// Waits at most timeoutMs (forever when negative) for input and for the
+// signals whose handlers wake it. The callers look at the flags those
+// handlers set before they call this.
+Waited WaitForInput(int timeoutMs) {
   pollfd watched[2] = {{state.inputFd, POLLIN, 0}, {wakeReadFd, POLLIN, 0}};
-  const int first = watchInput ? 0 : 1;
-  const int last = wakeReadFd >= 0 ? 2 : 1;
-  const int ready =
-      poll(watched + first, static_cast<nfds_t>(std::max(last - first, 0)), timeoutMs);
+  const int ready = poll(watched, wakeReadFd >= 0 ? 2 : 1, timeoutMs);
   if (ready == 0) return Waited::kTimedOut;
   if (ready < 0) {
     if (errno == EINTR) return Waited::kWoken;
@@ -495,11 +489,10 @@ Waited WaitForInput(int timeoutMs, bool watchInput) {
 // the background nothing is touched: the drawing waits for the foreground.
 bool TakeUpContinue() {
   windowChanged = 1;  // a resize while stopped reached the shell, not us
-  state.foreground = InForeground();
   const bool stopped = stoppedBySelf != 0;
   stoppedBySelf = 0;
   if (stopped || !StillRaw()) state.redrawOwed = true;
-  if (!state.foreground || !state.redrawOwed) return false;
+  if (!InForeground() || !state.redrawOwed) return false;
   state.redrawOwed = false;
   PutRawSettings();
   return true;
@@ -576,17 +569,16 @@ int ReadTerminalByte(int timeoutMs) {
     if (state.hungUp) return kEndOfInput;
     // The terminal is read without blocking, so a byte already typed costs
     // one system call; only when none is there does the wait begin. From the
-    // background it is not read at all (that would stop the program): the
-    // wait is for a signal, the continue into the foreground above all.
-    if (state.foreground) {
-      const int byte = ReadTypedByte();
-      if (byte >= 0) return byte;
-      if (byte == kNoTerminal) {
-        TerminalGone();
-        return kEndOfInput;
-      }
+    // background the read stops the program (SIGTTIN) until the shell
+    // continues it in the foreground, as with any program that reads the
+    // terminal.
+    const int byte = ReadTypedByte();
+    if (byte >= 0) return byte;
+    if (byte == kNoTerminal) {
+      TerminalGone();
+      return kEndOfInput;
     }
-    const Waited waited = WaitForInput(timeoutMs, state.foreground);
+    const Waited waited = WaitForInput(timeoutMs);
     if (waited == Waited::kTimedOut) return kTimedOut;
     if (waited == Waited::kFailed) return kReadFailed;
   }
@@ -601,7 +593,7 @@ int ReadPlainByte(int timeoutMs) {
     if (breakFlag) return kInterrupted;
     if (state.readError != 0) return kReadFailed;
     if (state.inputClosed) return kEndOfInput;
-    const Waited waited = WaitForInput(timeoutMs, true);
+    const Waited waited = WaitForInput(timeoutMs);
     if (waited == Waited::kTimedOut) return kTimedOut;
     if (waited == Waited::kFailed) return kReadFailed;
     if (waited == Waited::kWoken) continue;
@@ -641,7 +633,6 @@ void OpenConsole() {
     state.kind = ConsoleKind::kPlainStreams;
     state.window = kDefaultWindow;
   }
-  if (IsTerminal()) state.foreground = InForeground();
   InstallSignalHandling();
   state.open = true;
 }
