@@ -513,10 +513,11 @@ TEST(LineEditorEndToEnd, SingleByteLocaleEchoesItsPrintableCharacters) {
       return screen[1].size() < 4 + c.shown.size();
     })) << session.Diagnosis();
     EXPECT_EQ(session.Cursor(), std::make_pair(1, 3 + static_cast<int>(c.typed.size())));
-    session.Type("\x1b");
-    ASSERT_TRUE(session.WaitForRow(1, "x =")) << session.Diagnosis();
-    session.Type("2\r");
+    session.Type(
+        "\x01"
+        "2\r");  // Ctrl+A rubs out the rest
     ASSERT_TRUE(session.WaitForRow(2, "f =  0.997")) << session.Diagnosis();
+    EXPECT_EQ(session.Screen()[1], "x = 2");
     session.Type("k");
     ExpectCleanEnd(session, 0);
   }
