@@ -315,21 +315,25 @@ WindowSize TerminalWindow(int fd) {
 // The user's locale says how the terminal encodes characters. Only a
 // single-byte locale that prints characters above ASCII (Latin-1, KOI8-R and
 // the like) changes anything; a locale that is not installed, a multibyte
-// one and the C locale leave UTF-8.
+// one and the C locale leave UTF-8. The locale is looked at through
+// setlocale and put back at once (the C library's newlocale leaks what it
+// parses of LOCPATH); nothing else of the run depends on it.
 void ReadLocaleEncoding() {
   state.encoding = CharacterEncoding::kUtf8;
-  const locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-  if (user == static_cast<locale_t>(0)) return;
-  const locale_t previous = uselocale(user);
+  const char* current = setlocale(LC_CTYPE, nullptr);
+  char previous[256] = "C";
+  if (current != nullptr && std::strlen(current) < sizeof previous) {
+    std::strcpy(previous, current);
+  }
+  if (setlocale(LC_CTYPE, "") == nullptr) return;
   const bool singleByte = MB_CUR_MAX == 1;
-  uselocale(previous);
   bool printsAboveAscii = false;
   for (int byte = 0x80; byte <= 0xFF; ++byte) {
-    const bool printable = singleByte && isprint_l(byte, user) != 0;
+    const bool printable = singleByte && isprint(byte) != 0;
     state.printableHighBytes[byte - 0x80] = printable;
     printsAboveAscii = printsAboveAscii || printable;
   }
-  freelocale(user);
+  setlocale(LC_CTYPE, previous);
   if (printsAboveAscii) state.encoding = CharacterEncoding::kSingleByte;
 }
 
