@@ -79,6 +79,13 @@ pid_t ChildOf(pid_t parent) {
   return child;
 }
 
+// The screen's rows, for a failed expectation's message.
+std::string ShownRows(const TerminalSession& session) {
+  std::string shown;
+  for (const std::string& row : session.Screen()) shown += "|" + row + "|\n";
+  return shown;
+}
+
 // The program as words a shell splits by itself, behind the emulator in a
 // cross build: in `$P` the shell's job lines stay short.
 std::string ProgramWords(const std::string& program) {
@@ -122,7 +129,7 @@ class Bash {
         return row.find(lastOutput) != std::string::npos;
       });
     });
-    EXPECT_TRUE(seen) << session_.Diagnosis();
+    EXPECT_TRUE(seen) << ShownRows(session_) << session_.Diagnosis();
     return rows;
   }
 
@@ -158,10 +165,17 @@ TEST(UnderBash, StoppedFromOutsideThenKilledEndsBySigterm) {
   kill(program, SIGSTOP);
   ASSERT_TRUE(WaitUntil([&] { return StateOf(program) == 'T'; }));
   ASSERT_TRUE(bash.Session().WaitForRow(3, "$")) << bash.Session().Diagnosis();
-  const std::vector<std::string> rows = bash.Run("kill %1; wait %1; echo status=$?", "status=");
-  EXPECT_NE(std::find(rows.begin(), rows.end(), "status=143"), rows.end())
-      << "128 + SIGTERM; " << bash.Session().Diagnosis();
-  EXPECT_TRUE(WaitUntil([&] { return StateOf(program) == 0; }));
+  bash.Session().Type("kill %1\r");
+  // Ended and reaped by the shell, which tells at its next prompt how.
+  ASSERT_TRUE(WaitUntil([&] { return StateOf(program) == 0; })) << bash.Session().Diagnosis();
+  bash.Session().Type("\r");
+  EXPECT_TRUE(bash.Session().WaitForScreen([](const std::vector<std::string>& screen) {
+    return std::any_of(screen.begin(), screen.end(), [](const std::string& row) {
+      return row.find("[1]+  Terminated") != std::string::npos &&
+             row.find("$P") != std::string::npos;
+    });
+  })) << "by SIGTERM; "
+      << bash.Session().Diagnosis();
   bash.Exit();
 }
 
@@ -190,13 +204,25 @@ TEST(UnderBash, ContinuedTheLineIsDrawnOnlyInTheForegroundOnceAfterTheShellsRow)
     ASSERT_TRUE(WaitUntil([&] { return StateOf(program) == 'T'; }));
     ASSERT_TRUE(session.WaitForRow(3, "$")) << session.Diagnosis();
     if (c.throughTheBackground) {
-      bash.Run("bg", "$P &");
-      // Back in the background it reads, and the kernel stops it there.
-      ASSERT_TRUE(WaitUntil([&] { return StateOf(program) == 'T'; })) << session.Diagnosis();
-      const std::vector<std::string> rows = bash.Run("jobs", "Stopped");
-      ASSERT_GE(rows.size(), 2u);
-      EXPECT_EQ(rows[0], "$ jobs") << "nothing drawn before the shell's next command";
-      EXPECT_EQ(rows[1].find("[1]+  Stopped"), 0u) << rows[1];
+      const std::vector<std::string> continued = bash.Run("bg", "$P &");
+      ASSERT_GE(continued.size(), 2u) << ShownRows(session);
+      EXPECT_EQ(continued[1], "[1]+ $P &");
+      // Back in the background it reads, and the kernel stops it there: the
+      // shell tells so when asked (each time in a command line of its own).
+      std::vector<std::string> jobs;
+      for (int asked = 0; asked < 100; ++asked) {
+        jobs = bash.Run("jobs # " + std::to_string(asked), "[1]+");
+        if (jobs.size() > 1 && jobs[1].find("Stopped") != std::string::npos) break;
+      }
+      ASSERT_GE(jobs.size(), 2u) << ShownRows(session);
+      EXPECT_EQ(jobs[1].find("[1]+  Stopped"), 0u) << ShownRows(session);
+      EXPECT_EQ(jobs[0].find("$ jobs"), 0u) << "nothing drawn before the shell's next command";
+      const std::vector<std::string> screen = session.Screen();
+      EXPECT_EQ(std::count_if(screen.begin(), screen.end(),
+                              [](const std::string& row) { return row.find("x =") == 0; }),
+                1)
+          << "nothing drawn in the background:\n"
+          << ShownRows(session);
     }
     const std::vector<std::string> rows = bash.Run("fg", "x = 12");
     ASSERT_EQ(rows.size(), 3u) << session.Diagnosis();
