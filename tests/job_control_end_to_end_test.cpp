@@ -265,6 +265,38 @@ TEST(JobControl, ContinuesWithoutAStopDrawNothing) {
   ExpectSettingsRestored(session);
 }
 
+// Where a piecewise run is when something is done to it: "x = 1" typed, or
+// 12 read and its f shown, at the final key.
+struct Moment {
+  const char* name;
+  bool atTheFinalKey;
+};
+constexpr Moment kMoments[] = {{"halfway through the line", false}, {"at the final key", true}};
+
+void Reach(TerminalSession& session, const Moment& moment) {
+  ASSERT_TRUE(session.WaitForRow(1, "x =")) << session.Diagnosis();
+  session.Type(moment.atTheFinalKey ? "12\r" : "1");
+  ASSERT_TRUE(session.WaitForRow(moment.atTheFinalKey ? 2 : 1,
+                                 moment.atTheFinalKey ? "f =  0.865" : "x = 1"))
+      << session.Diagnosis();
+}
+
+// Halfway through the line: "2" and Enter make it 12, read as shown.
+void FinishTheLine(TerminalSession& session) {
+  session.Type("2\r");
+  ASSERT_TRUE(session.WaitForRow(2, "f =  0.865")) << session.Diagnosis();
+  EXPECT_EQ(session.Screen()[1], "x = 12");
+}
+
+// The run exits (not ended by a signal) with `code`, the settings back.
+void ExpectExit(TerminalSession& session, int code) {
+  const harness::ExitStatus status = session.WaitForExit();
+  ASSERT_FALSE(status.timedOut) << session.Diagnosis();
+  EXPECT_TRUE(status.exited) << "ended by signal " << status.signal;
+  EXPECT_EQ(status.code, code);
+  ExpectSettingsRestored(session);
+}
+
 // As tmux runs a pane's command (and `script -c`, `ssh -t`, `xterm -e`): the
 // process group is orphaned and the kernel discards the stop SIGTSTP asks
 // for. The run goes on raw: keys one by one, and Ctrl+D is a key like any
@@ -274,26 +306,16 @@ TEST(JobControl, StopDiscardedInAnOrphanedProcessGroupLeavesTheTerminalRaw) {
     GTEST_SKIP() << "qemu carries a stop out by SIGSTOP, which the kernel does not discard for "
                     "an orphaned process group: the case cannot arise under it";
   }
-  const struct {
-    const char* name;
-    bool atTheFinalKey;
-  } cases[] = {
-      {"halfway through the line", false},
-      {"at the final key", true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const Moment& moment : kMoments) {
+    SCOPED_TRACE(moment.name);
     SessionOptions options;
     options.leadsItsOwnSession = true;
     TerminalSession session(PIECEWISE_PATH, options);
-    ASSERT_TRUE(session.WaitForRow(1, "x =")) << session.Diagnosis();
-    session.Type(c.atTheFinalKey ? "12\r" : "1");
-    ASSERT_TRUE(
-        session.WaitForRow(c.atTheFinalKey ? 2 : 1, c.atTheFinalKey ? "f =  0.865" : "x = 1"))
-        << session.Diagnosis();
+    Reach(session, moment);
     session.SendSignal(SIGTSTP);
-    if (!c.atTheFinalKey) {
-      session.Type("2");  // echoed by the program, once, with the stop behind it
+    if (!moment.atTheFinalKey) {
+      // Echoed by the program, once, raw: the stop is behind it.
+      session.Type("2");
       ASSERT_TRUE(session.WaitForRow(1, "x = 12")) << session.Diagnosis();
       EXPECT_TRUE(harness::IsRaw(session.SettingsNow()));
       session.Type("\r");
@@ -303,12 +325,8 @@ TEST(JobControl, StopDiscardedInAnOrphanedProcessGroupLeavesTheTerminalRaw) {
     }
     EXPECT_NE(StateOf(session.ProgramId()), 'T');
     session.Type("\x04");  // Ctrl+D as the final key
-    const harness::ExitStatus status = session.WaitForExit();
-    ASSERT_FALSE(status.timedOut) << session.Diagnosis();
-    EXPECT_TRUE(status.exited) << "ended by signal " << status.signal;
-    EXPECT_EQ(status.code, 0);
+    ExpectExit(session, 0);
     EXPECT_EQ(session.Screen()[3], "");
-    ExpectSettingsRestored(session);
   }
 }
 
@@ -317,35 +335,16 @@ TEST(JobControl, StopDiscardedInAnOrphanedProcessGroupLeavesTheTerminalRaw) {
 // reads as the end of a cooked terminal's input, yet the terminal is still
 // there and the program's. The raw settings go back and the run goes on.
 TEST(JobControl, EndOfFileOfSettingsPutUnderTheProgramIsNoHangUp) {
-  const struct {
-    const char* name;
-    bool atTheFinalKey;
-  } cases[] = {
-      {"halfway through the line", false},
-      {"at the final key", true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const Moment& moment : kMoments) {
+    SCOPED_TRACE(moment.name);
     TerminalSession session(PIECEWISE_PATH);
-    ASSERT_TRUE(session.WaitForRow(1, "x =")) << session.Diagnosis();
-    session.Type(c.atTheFinalKey ? "12\r" : "1");
-    ASSERT_TRUE(
-        session.WaitForRow(c.atTheFinalKey ? 2 : 1, c.atTheFinalKey ? "f =  0.865" : "x = 1"))
-        << session.Diagnosis();
+    Reach(session, moment);
     session.PutSettings(session.SettingsBefore());
     session.Type("\x04");  // Ctrl+D, the cooked terminal's end of file
     ASSERT_TRUE(WaitForRawMode(session)) << session.Diagnosis();
-    if (!c.atTheFinalKey) {
-      session.Type("2\r");
-      ASSERT_TRUE(session.WaitForRow(2, "f =  0.865")) << session.Diagnosis();
-      EXPECT_EQ(session.Screen()[1], "x = 12");
-    }
+    if (!moment.atTheFinalKey) FinishTheLine(session);
     session.Type("k");
-    const harness::ExitStatus status = session.WaitForExit();
-    ASSERT_FALSE(status.timedOut) << session.Diagnosis();
-    EXPECT_TRUE(status.exited) << "ended by signal " << status.signal;
-    EXPECT_EQ(status.code, 0);
-    ExpectSettingsRestored(session);
+    ExpectExit(session, 0);
   }
 }
 
@@ -357,41 +356,30 @@ TEST(JobControl, SignalsIgnoredFromTheStartStayIgnored) {
     const char* name;
     int ignored;
     bool sentAsSignal;  // else Ctrl+C typed
-    int exitCode;
   } cases[] = {
-      {"SIGINT", SIGINT, true, 0},
-      {"SIGTSTP", SIGTSTP, true, 0},
-      {"SIGQUIT", SIGQUIT, true, 0},
-      {"SIGHUP", SIGHUP, true, 0},
-      {"SIGINT ignored, Ctrl+C typed", SIGINT, false, 255},
+      {"SIGINT", SIGINT, true},
+      {"SIGTSTP", SIGTSTP, true},
+      {"SIGQUIT", SIGQUIT, true},
+      {"SIGHUP", SIGHUP, true},
+      {"SIGINT ignored, Ctrl+C typed", SIGINT, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SessionOptions options;
     options.ignoredSignals = {c.ignored};
     TerminalSession session(PIECEWISE_PATH, options);
-    ASSERT_TRUE(session.WaitForRow(1, "x =")) << session.Diagnosis();
-    session.Type("1");
-    ASSERT_TRUE(session.WaitForRow(1, "x = 1"));
+    Reach(session, kMoments[0]);
     if (!c.sentAsSignal) {
       session.Type("\x03");
-    } else {
-      session.SendSignal(c.ignored);
-      session.Type("2");  // taken and echoed: the signal had no effect
-      ASSERT_TRUE(session.WaitForRow(1, "x = 12")) << session.Diagnosis();
-      EXPECT_NE(StateOf(session.ProgramId()), 'T');
-      session.Type("\r");
-      ASSERT_TRUE(session.WaitForRow(2, "f =  0.865")) << session.Diagnosis();
-      session.Type("k");
-    }
-    const harness::ExitStatus status = session.WaitForExit();
-    ASSERT_FALSE(status.timedOut) << session.Diagnosis();
-    EXPECT_TRUE(status.exited) << "ended by signal " << status.signal;
-    EXPECT_EQ(status.code, c.exitCode);
-    if (!c.sentAsSignal) {
+      ExpectExit(session, 255);
       EXPECT_EQ(session.Screen()[1], "x = 1^C");
+      continue;
     }
-    ExpectSettingsRestored(session);
+    session.SendSignal(c.ignored);
+    FinishTheLine(session);  // taken and echoed: the signal had no effect
+    EXPECT_NE(StateOf(session.ProgramId()), 'T');
+    session.Type("k");
+    ExpectExit(session, 0);
   }
 }
 
