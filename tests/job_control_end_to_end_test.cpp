@@ -146,7 +146,7 @@ class Bash {
   static SessionOptions Options() {
     SessionOptions options;
     options.arguments = {"--norc", "--noprofile", "-i"};
-    options.environment = {"PS1=$ ", "HISTFILE=/dev/null", "INPUTRC=/dev/null",
+    options.environment = {"PS1=$ ", "PROMPT_COMMAND=", "HISTFILE=/dev/null", "INPUTRC=/dev/null",
                            "P=" + ProgramWords(PIECEWISE_PATH)};
     return options;
   }
