@@ -34,6 +34,13 @@ TEST(LineEditorEcho, RubOutTakesEachCharactersCells) {
       {"combining mark first", {"\xcc\x81\x7f\r"}, "?\b \b\r\n", "\r\n"},
       {"C1 control", {"\xc2\x9b\r"}, "?\r\n", "\xc2\r\n"},
       {"invalid byte", {"\xff\r"}, "?\r\n", "\xff\r\n"},
+      {"right-to-left override",
+       {"1\xe2\x80\xae"
+        "2\r"},
+       "1?2\r\n",
+       "1\xe2"
+       "2\r\n"},
+      {"first strong isolate", {"\xe2\x81\xa8\r"}, "?\r\n", "\xe2\r\n"},
       // Ten columns: the tenth character wraps, rubbing it out goes back up.
       {"back over the wrap",
        {"0123456789\x7f\r"},

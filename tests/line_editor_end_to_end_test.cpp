@@ -2,14 +2,20 @@
 // typed at a real pseudo-terminal rendered by libvterm, and lines piped in
 // without any terminal. The f values come from the double-precision formulas
 // (three decimals leave them no doubt).
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,6 +70,67 @@ void PutShellSettingsBack(const TerminalSession& session) {
   ASSERT_GE(terminal, 0) << path;
   EXPECT_EQ(tcsetattr(terminal, TCSANOW, &session.SettingsBefore()), 0);
   close(terminal);
+}
+
+std::string Utf8(char32_t c) {
+  std::string bytes;
+  if (c < 0x800) {
+    bytes += static_cast<char>(0xC0 | (c >> 6));
+  } else {
+    bytes += static_cast<char>(0xE0 | (c >> 12));
+    bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  }
+  bytes += static_cast<char>(0x80 | (c & 0x3F));
+  return bytes;
+}
+
+// Whether the process has a descriptor numbered `lowest` or above that is a
+// terminal.
+bool HasTerminalAtOrAbove(int pid, int lowest) {
+  const std::string directory = "/proc/" + std::to_string(pid) + "/fd/";
+  DIR* descriptors = opendir(directory.c_str());
+  if (descriptors == nullptr) return false;
+  bool found = false;
+  while (const dirent* entry = readdir(descriptors)) {
+    if (std::atoi(entry->d_name) < lowest) continue;
+    char target[256];
+    const ssize_t length = readlink((directory + entry->d_name).c_str(), target, sizeof target - 1);
+    if (length <= 0) continue;
+    const std::string path(target, static_cast<std::size_t>(length));
+    found = found || path.rfind("/dev/pts/", 0) == 0 || path == "/dev/tty";
+  }
+  closedir(descriptors);
+  return found;
+}
+
+// Waits, up to ten seconds, for the process to be seen asleep; a process
+// that spins is never seen so.
+bool WaitUntilAsleep(int pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  for (int i = 0; i < 1000; ++i) {
+    std::ifstream stat(path);
+    const std::string text((std::istreambuf_iterator<char>(stat)),
+                           std::istreambuf_iterator<char>());
+    const std::size_t end = text.rfind(')');
+    if (end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'S') return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// A Latin-1 locale of our own, made once with localedef from the C library's
+// locale sources, in a directory for LOCPATH; empty if it cannot be made.
+std::string Latin1LocaleDirectory() {
+  static const std::string directory = [] {
+    char path[] = "/tmp/latin1-locale-XXXXXX";
+    if (mkdtemp(path) == nullptr) return std::string();
+    const std::string locale = std::string(path) + "/en_US.ISO-8859-1";
+    // localedef may warn about the sources and still write the locale.
+    const std::string command = "localedef -i en_US -f ISO-8859-1 '" + locale + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) < 0) return std::string();
+    return access((locale + "/LC_CTYPE").c_str(), R_OK) == 0 ? std::string(path) : std::string();
+  }();
+  return directory;
 }
 
 // A key that would steer the terminal is shown as one placeholder cell and
@@ -249,17 +316,20 @@ TEST(LineEditorEndToEnd, AltWithAControlKeyIsIgnoredWhole) {
   }
 }
 
-// Stopped with the line half typed and continued: the line is drawn again on
-// a fresh row, and editing goes on from there.
+// Stopped with the line half typed and continued: after a stop the terminal
+// was handed back for (SIGTSTP), or that others used (their settings on it),
+// the line is drawn again on a fresh row, and editing goes on from there. A
+// stop that left the terminal untouched changed nothing to draw again.
 TEST(LineEditorEndToEnd, ContinuedAfterAStopTheTypedLineIsDrawnAgain) {
   const struct {
     const char* name;
     int signal;
     bool shellTakesTheTerminal;  // cooked settings put back while stopped
+    int lineRow;                 // where the line is edited on
   } cases[] = {
-      {"SIGTSTP", SIGTSTP, false},
-      {"SIGSTOP", SIGSTOP, false},
-      {"SIGSTOP, shell settings meanwhile", SIGSTOP, true},
+      {"SIGTSTP", SIGTSTP, false, 2},
+      {"SIGSTOP, the terminal untouched", SIGSTOP, false, 1},
+      {"SIGSTOP, shell settings meanwhile", SIGSTOP, true, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -273,14 +343,17 @@ TEST(LineEditorEndToEnd, ContinuedAfterAStopTheTypedLineIsDrawnAgain) {
     session.SendSignal(SIGCONT);
     ASSERT_TRUE(session.WaitForContinue());
     ASSERT_TRUE(WaitForRawMode(session));
-    ASSERT_TRUE(session.WaitForRow(2, "x = 12")) << session.Diagnosis();
-    EXPECT_EQ(session.Cursor(), std::make_pair(2, 6));
+    ASSERT_TRUE(session.WaitForRow(c.lineRow, "x = 12")) << session.Diagnosis();
     // Rubbing out works on the line as drawn again; no key shows twice.
     session.Type("\x7f");
-    ASSERT_TRUE(session.WaitForRow(2, "x = 1")) << session.Diagnosis();
+    ASSERT_TRUE(session.WaitForRow(c.lineRow, "x = 1")) << session.Diagnosis();
+    EXPECT_EQ(session.Cursor(), std::make_pair(c.lineRow, 5));
     session.Type("5\r");
-    ASSERT_TRUE(session.WaitForRow(3, "f =  0.818")) << session.Diagnosis();
-    EXPECT_EQ(session.Screen()[2], "x = 15");
+    ASSERT_TRUE(session.WaitForRow(c.lineRow + 1, "f =  0.818")) << session.Diagnosis();
+    EXPECT_EQ(session.Screen()[static_cast<std::size_t>(c.lineRow)], "x = 15");
+    if (c.lineRow == 2) {
+      EXPECT_EQ(session.Screen()[1], "x = 12") << "the line as first typed";
+    }
     session.Type("k");
     ExpectCleanEnd(session, 0);
   }
@@ -302,6 +375,165 @@ TEST(LineEditorEndToEnd, AfterSigstopAtTheKeyWaitOneKeyWithoutEnterEndsTheRun) {
   session.Type("k");
   ExpectCleanEnd(session, 0);
   EXPECT_EQ(session.Screen()[3], "") << "the key was not echoed";
+}
+
+// A parent that leaks descriptors leaves the terminal the program opens on
+// one of 1024 or above, past what a select set can hold: the wait still
+// sleeps there, a lone Esc still stands alone after its wait and wipes the
+// line, and the number read is the one shown.
+TEST(LineEditorEndToEnd, TerminalOnADescriptorAbove1023) {
+  constexpr int kFirstFree = 1030;
+  rlimit files{};
+  getrlimit(RLIMIT_NOFILE, &files);
+  if (files.rlim_max != RLIM_INFINITY && files.rlim_max < kFirstFree + 64) {
+    GTEST_SKIP() << "the hard limit on open files (" << files.rlim_max
+                 << ") leaves no descriptor above 1023";
+  }
+  SessionOptions options;
+  options.descriptorsOpenBelow = kFirstFree;
+  TerminalSession session(PIECEWISE_PATH, options);
+  ASSERT_TRUE(session.WaitForRow(1, "x =")) << session.Diagnosis();
+  EXPECT_TRUE(HasTerminalAtOrAbove(session.ProgramId(), kFirstFree));
+  session.Type("123");
+  ASSERT_TRUE(session.WaitForRow(1, "x = 123")) << session.Diagnosis();
+  EXPECT_TRUE(WaitUntilAsleep(session.ProgramId())) << "it waits without running";
+  session.Type("\x1b");
+  ASSERT_TRUE(session.WaitForRow(1, "x =")) << "the Esc stood alone: " << session.Diagnosis();
+  session.Type("4\r");
+  ASSERT_TRUE(session.WaitForRow(2, "f =  0.999")) << session.Diagnosis();
+  EXPECT_EQ(session.Screen()[1], "x = 4");
+  session.Type("k");
+  ExpectCleanEnd(session, 0);
+}
+
+// A change of the window's size with a line open: where the terminal had to
+// cut or reflow the line's rows, the prompt and the typed characters are
+// drawn again on the next row, and every rub-out acts on what is shown; a
+// line that still fits is left where it is.
+TEST(LineEditorEndToEnd, ResizedWithALineOpenTheShownLineIsTheOneRead) {
+  const std::string digits = "1234567890123456789012345678901234567890";  // 40
+  const struct {
+    const char* name;
+    std::string typed;
+    int columns;        // after the resize, from 40
+    int lineRow;        // where the line is then edited
+    std::string drawn;  // that row once the resize is followed
+  } cases[] = {
+      {"narrower than the wrapped line", digits, 30, 3, "x = " + digits.substr(0, 26)},
+      {"narrower than the line's one row", "123456789012345678901234567890", 30, 2,
+       "x = " + digits.substr(0, 26)},
+      {"wider", digits, 60, 1, "x = " + digits.substr(0, 36)},
+      {"narrower, the line still fits", "12", 30, 1, "x = 12"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionOptions options;
+    options.columns = 40;
+    TerminalSession session(PIECEWISE_PATH, options);
+    ASSERT_TRUE(session.WaitForRow(1, "x =")) << session.Diagnosis();
+    session.Type(c.typed);
+    const std::string tail = c.typed.size() > 36 ? c.typed.substr(36) : "";
+    ASSERT_TRUE(session.WaitForRow(tail.empty() ? 1 : 2, tail.empty() ? "x = " + c.typed : tail))
+        << session.Diagnosis();
+    session.Resize(25, c.columns);
+    ASSERT_TRUE(session.WaitForRow(c.lineRow, c.drawn)) << session.Diagnosis();
+    session.Type(std::string(c.typed.size(), '\x7f'));
+    ASSERT_TRUE(session.WaitForRow(c.lineRow, "x =")) << session.Diagnosis();
+    EXPECT_EQ(session.Cursor(), std::make_pair(c.lineRow, 4));
+    session.Type("2\r");
+    ASSERT_TRUE(session.WaitForRow(c.lineRow + 1, "f =  0.997")) << session.Diagnosis();
+    EXPECT_EQ(session.Screen()[static_cast<std::size_t>(c.lineRow)], "x = 2");
+    const std::vector<std::string> screen = session.Screen();
+    EXPECT_TRUE(std::all_of(screen.begin() + c.lineRow + 2, screen.end(),
+                            [](const std::string& row) { return row.empty(); }))
+        << session.Diagnosis();
+    session.Type("k");
+    ExpectCleanEnd(session, 0);
+  }
+}
+
+// The bidirectional formatting characters would show what follows them in
+// another order than it was typed: each is echoed as one placeholder cell,
+// never sent to the terminal, and stays in the line as typed.
+TEST(LineEditorEndToEnd, BidirectionalFormattingShowsAsOnePlaceholder) {
+  const char32_t formatting[] = {0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2066,
+                                 0x2067, 0x2068, 0x2069, 0x200E, 0x200F, 0x061C};
+  for (const char32_t c : formatting) {
+    const std::string bytes = Utf8(c);
+    SCOPED_TRACE(testing::Message()
+                 << "U+" << std::hex << std::uppercase << static_cast<unsigned>(c));
+    TerminalSession session(PIECEWISE_PATH);
+    ASSERT_TRUE(session.WaitForRow(1, "x =")) << session.Diagnosis();
+    session.Type("1" + bytes + "23");
+    ASSERT_TRUE(session.WaitForRow(1, "x = 1?23")) << session.Diagnosis();
+    EXPECT_EQ(session.RawOutput().find(bytes), std::string::npos) << "sent to the terminal";
+    session.Type("\r");
+    ExpectCleanEnd(session, 106);  // "1", the character, "23": no number
+    EXPECT_EQ(session.Screen()[2], ErrorLine(106));
+  }
+}
+
+// On a Latin-1 terminal, with the user's locale saying so, a byte that is a
+// printable character of the locale is echoed as itself in one cell; a C1
+// control and what the locale cannot print stay placeholders.
+TEST(LineEditorEndToEnd, SingleByteLocaleEchoesItsPrintableCharacters) {
+  const std::string locales = Latin1LocaleDirectory();
+  ASSERT_FALSE(locales.empty()) << "localedef could not make the Latin-1 locale";
+  const struct {
+    const char* name;
+    std::string typed;
+    std::string shown;  // after "x = ", as UTF-8
+  } cases[] = {
+      {"e acute", "\xe9", "\xc3\xa9"},
+      {"y diaeresis", "1\xff", "1\xc3\xbf"},
+      {"pound sign and no-break space",
+       "\xa3\xa0"
+       "2",
+       "\xc2\xa3\xc2\xa0"
+       "2"},
+      {"NEL, a C1 control", "1\x85", "1?"},
+      {"CSI, a C1 control, then 2J",
+       "\x9b"
+       "2J",
+       "?2J"},
+      {"UTF-8's e acute is two Latin-1 characters", "\xc3\xa9", "\xc3\x83\xc2\xa9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionOptions options;
+    options.latin1 = true;
+    options.environment = {"LOCPATH=" + locales, "LC_ALL=en_US.ISO-8859-1"};
+    TerminalSession session(PIECEWISE_PATH, options);
+    ASSERT_TRUE(session.WaitForRow(1, "x =")) << session.Diagnosis();
+    session.Type(c.typed);
+    ASSERT_TRUE(session.WaitForRow(1, "x = " + c.shown)) << session.Diagnosis();
+    // One cell each: one Backspace takes the last character whole.
+    session.Type("\x7f");
+    ASSERT_TRUE(session.WaitForScreen([&](const std::vector<std::string>& screen) {
+      return screen[1].size() < 4 + c.shown.size();
+    })) << session.Diagnosis();
+    EXPECT_EQ(session.Cursor(), std::make_pair(1, 3 + static_cast<int>(c.typed.size())));
+    session.Type(
+        "\x01"
+        "2\r");  // Ctrl+A rubs out the rest
+    ASSERT_TRUE(session.WaitForRow(2, "f =  0.997")) << session.Diagnosis();
+    EXPECT_EQ(session.Screen()[1], "x = 2");
+    session.Type("k");
+    ExpectCleanEnd(session, 0);
+  }
+}
+
+// Ctrl+Z typed at the prompt is ignored: the editor never stores it.
+TEST(LineEditorEndToEnd, CtrlZTypedIsIgnored) {
+  TerminalSession session(PIECEWISE_PATH);
+  ASSERT_TRUE(session.WaitForRow(1, "x =")) << session.Diagnosis();
+  session.Type(
+      "1\x1a"
+      "2\r");
+  ASSERT_TRUE(session.WaitForRow(2, "f =  0.865")) << session.Diagnosis();
+  EXPECT_EQ(session.Screen()[1], "x = 12");
+  session.Type("k");
+  ExpectCleanEnd(session, 0);
 }
 
 TEST(LineEditorEndToEnd, TokenIsTheWholeWordOfTheTypedLine) {
@@ -410,10 +642,14 @@ TEST(LineEditorWithoutTerminal, PipedLinesAreTakenAsTheyAre) {
                    "2\n",
                    4),
        0, " 2.485"},
-      {"Ctrl+Z before the number is a blank",
+      // Ctrl+Z marks the end of the text: x is 0, the rest of the line goes.
+      {"Ctrl+Z alone", "\x1a\n", 0, "-0.785"},
+      {"Ctrl+Z before a number",
        "\x1a"
-       "5\n",
-       0, " 0.993"},
+       "2\n",
+       0, "-0.785"},
+      {"Ctrl+Z after blanks", "  \x1a 5\n", 0, "-0.785"},
+      {"Ctrl+Z right after a number ends its word", "3\x1a\n", 0, " 1.000"},
       {"backspace is no rub-out", "12\b3\n", 0, " 0.865"},
       {"DEL is a character of the word",
        "12\x7f"

@@ -123,6 +123,71 @@ TEST(PlainStreams, SeekableInputKeepsWhatTheRunDidNotTake) {
   }
 }
 
+// A standard input that cannot be read, and the cause the run names.
+struct UnreadableInput {
+  const char* name;
+  const char* cause;
+  int (*open)();
+};
+
+int WriteOnlyFile() {
+  char path[] = "/tmp/plain-stream-write-only-XXXXXX";
+  const int fd = mkstemp(path);
+  unlink(path);
+  const int writeOnly = open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_WRONLY);
+  close(fd);
+  return writeOnly;
+}
+
+// Reading a process's memory at address 0, which no process maps, fails.
+int FailingWithEio() {
+  return open("/proc/self/mem", O_RDONLY);
+}
+
+const UnreadableInput kUnreadableInputs[] = {
+    {"a directory", "Is a directory", [] { return open("/", O_RDONLY | O_DIRECTORY); }},
+    {"a file open for writing only", "Bad file descriptor", WriteOnlyFile},
+    {"a read failing with EIO", "Input/output error", FailingWithEio},
+};
+
+// A read that fails is neither the end of the input nor a malformed number:
+// the run says why in one line on standard error and exits with 74, at the
+// read of each program, what it wrote before left as it was.
+TEST(PlainStreams, FailedReadIsReportedWithExitCode74) {
+  const struct {
+    const char* name;
+    const char* program;
+    std::string textBefore;  // how standard output begins
+    bool whole;              // it ends there too: the read came right after
+  } programs[] = {
+      {"piecewise", PIECEWISE_PATH, "input x\r\nx = \r\n", true},
+      {"loopsum", LOOPSUM_PATH, "a = 12\r\n", false},
+      {"matrows", MATROWS_PATH, "ishodnyi massiv m:\r\n", false},
+  };
+  for (const UnreadableInput& unreadable : kUnreadableInputs) {
+    for (const auto& program : programs) {
+      SCOPED_TRACE(std::string(program.name) + " reading " + unreadable.name);
+      const int input = unreadable.open();
+      ASSERT_GE(input, 0);
+      const int output = FileWith("");
+      const Ended ended = RunOnStreams(program.program, input, output);
+      ASSERT_FALSE(ended.status.timedOut);
+      EXPECT_TRUE(ended.status.exited) << "ended by signal " << ended.status.signal;
+      EXPECT_EQ(ended.status.code, 74);
+      EXPECT_EQ(ended.standardError,
+                std::string(program.name) + ": read error: " + unreadable.cause + "\n");
+      lseek(output, 0, SEEK_SET);
+      const std::string written = RestOf(output);
+      EXPECT_EQ(written.rfind(program.textBefore, 0), 0u) << written;
+      if (program.whole) {
+        EXPECT_EQ(written, program.textBefore);
+      }
+      close(input);
+      close(output);
+    }
+  }
+}
+
 // A standard output that takes nothing: a full device, or a pipe whose
 // reader has gone (`program | true`).
 struct BrokenOutput {

@@ -19,6 +19,9 @@ inline constexpr std::uint8_t kExitCodeBreak = 255;
 // A run whose text could not be written (EX_IOERR of sysexits.h); it takes
 // the place of 0 only, the other exit codes say more about the run.
 inline constexpr std::uint8_t kExitCodeWriteError = 74;
+// A run whose input could not be read (neither its end nor a hang-up): the
+// same EX_IOERR, in place of any other code, as the run could not go on.
+inline constexpr std::uint8_t kExitCodeReadError = 74;
 
 // Two 16-bit groups, printed as SSSS:OOOO. They name the statement's source
 // line, so the place is the same in every run and every build of a program.

@@ -1,6 +1,7 @@
 #include "terminal/character_cells.h"
 
 #include "terminal/cell_widths.h"
+#include "terminal/platform.h"
 
 namespace console {
 namespace {
@@ -47,11 +48,34 @@ bool IsC1Control(char32_t c) {
   return c >= 0x80 && c <= 0x9F;
 }
 
+bool IsControl(char32_t c) {
+  return c < 0x20 || c == 0x7F || IsC1Control(c);
+}
+
+// The marks, embeddings, overrides and isolates of bidirectional text: shown,
+// they would make what follows them appear in another order than typed.
+bool IsBidirectionalFormatting(char32_t c) {
+  return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E ||
+         c == 0x200F || c == 0x061C;
+}
+
+// One byte of a single-byte character set: ASCII as everywhere, a byte above
+// it as the locale prints it or not.
+CharacterCells CellsOfSingleByte(const char* bytes, std::size_t count) {
+  if (count != 1) return {false, 1};
+  const auto byte = static_cast<unsigned char>(bytes[0]);
+  const bool shown = byte < 0x80 ? !IsControl(byte) : platform::IsPrintableByte(byte);
+  return {shown, 1};
+}
+
 }  // namespace
 
 CharacterCells CellsOfCharacter(const char* bytes, std::size_t count) {
+  if (platform::TerminalEncoding() == platform::CharacterEncoding::kSingleByte) {
+    return CellsOfSingleByte(bytes, count);
+  }
   const char32_t c = DecodeUtf8(reinterpret_cast<const unsigned char*>(bytes), count);
-  if (c == kNotACharacter || c < 0x20 || c == 0x7F || IsC1Control(c)) return {false, 1};
+  if (c == kNotACharacter || IsControl(c) || IsBidirectionalFormatting(c)) return {false, 1};
   return {true, CellsOfCodePoint(c)};
 }
 

@@ -99,17 +99,16 @@ class LineEditor {
     }
   }
 
-  // Enter stores CR LF; the end of the keys ends the input. Either way the
-  // line ends on the screen.
-  void Finish(bool endOfInput) {
+  // Enter stores CR LF and ends the line on the screen.
+  void Finish() {
     output::PutText("\r\n");
-    if (endOfInput) {
-      EndInputInBuffer(length_);
-    } else {
-      EndLineInBuffer(length_);
-      buffer.recallMark = buffer.end;
-    }
+    EndLineInBuffer(length_);
+    buffer.recallMark = buffer.end;
   }
+
+  // The keys have ended (the terminal has gone): a line never entered is no
+  // input, and nothing is left to show it.
+  void Abandon() { EndInputInBuffer(0); }
 
  private:
   // Shows the character at the current position and moves past it.
@@ -125,14 +124,19 @@ class LineEditor {
 
 // Applies one key; returns true when it ended the line.
 bool ApplyKey(LineEditor& editor, const Key& key) {
+  if (key.readFailed) output::EndByReadError();
   if (key.endOfInput) {
-    editor.Finish(true);
+    editor.Abandon();
     return true;
   }
   // Stopped and continued: whatever the shell showed meanwhile, the line
   // being typed is seen again.
   if (key.continued) {
     output::RedrawLine();
+    return false;
+  }
+  if (key.resized) {
+    output::FollowResize();
     return false;
   }
   if (key.extended) return false;  // cursor, function and Alt keys are ignored whole
@@ -155,7 +159,7 @@ bool ApplyKey(LineEditor& editor, const Key& key) {
     // An Enter typed ahead reaches the program as LF: the terminal turned it
     // into LF before raw mode began.
     case kKeyLineFeed:
-      editor.Finish(false);
+      editor.Finish();
       return true;
     default:
       if (IsPrintable(key.code)) editor.Type(key);
@@ -188,6 +192,11 @@ void TakePlainLine() {
     } else if (byte == platform::kEndOfInput) {
       ended = true;
       EndInputInBuffer(length);
+    } else if (byte == platform::kReadFailed) {
+      // What came of the line is shown, and an open line ends, before the run does.
+      output::PutText(std::string_view(buffer.chars, length));
+      if (length > 0 || !buffer.echoEndedLine) output::PutText("\r\n");
+      output::EndByReadError();
     } else if (byte == kKeyLineFeed) {
       ended = true;
       EndLineInBuffer(length);
@@ -259,6 +268,10 @@ Ext80 ReadNumber() {
       RaiseIoError(kErrorInvalidNumber);
       return 0;
     }
+    // Ctrl+Z marks the end of the text: the read yields 0 without error, and
+    // the rest of the line goes with the line's end. Only a pipe or a file
+    // brings one: the line editor never stores it.
+    if (c == kKeyCtrlZ) return 0;
     if (IsTokenCharacter(c)) break;
     ++buffer.position;
   }

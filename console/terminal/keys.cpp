@@ -7,8 +7,13 @@ namespace {
 
 // A byte read while looking for the end of one key but belonging to the next.
 int keptBack = -1;
-// A continue after a stop, noticed in the middle of a key: reported next.
-bool continuePending = false;
+// A continue after a stop or a resize (platform::kContinued, kResized),
+// noticed in the middle of a key: reported next; 0 when there is none.
+int pendingEvent = 0;
+
+bool IsEvent(int byte) {
+  return byte == platform::kContinued || byte == platform::kResized;
+}
 
 int NextByte(int timeoutMs) {
   if (keptBack >= 0) {
@@ -17,8 +22,9 @@ int NextByte(int timeoutMs) {
     return byte;
   }
   const int byte = platform::ReadConsoleByte(timeoutMs);
-  if (byte != platform::kContinued) return byte;
-  continuePending = true;
+  if (!IsEvent(byte)) return byte;
+  // A continue draws the whole line again, which covers a resize too.
+  if (pendingEvent != platform::kContinued) pendingEvent = byte;
   return platform::kTimedOut;  // the key so far stands as cut short by silence
 }
 
@@ -36,6 +42,8 @@ Key CharacterKey(std::uint8_t code) {
              .extended = false,
              .endOfInput = false,
              .continued = false,
+             .resized = false,
+             .readFailed = false,
              .length = 1,
              .bytes = {static_cast<char>(code)}};
 }
@@ -312,36 +320,47 @@ Key EndOfInputKey() {
   return key;
 }
 
-Key ContinuedKey() {
+Key ReadFailedKey() {
   Key key{};
-  key.continued = true;
+  key.readFailed = true;
   return key;
+}
+
+// The pending continue or resize as a key of its own.
+Key TakePendingEvent() {
+  Key key{};
+  key.continued = pendingEvent == platform::kContinued;
+  key.resized = pendingEvent == platform::kResized;
+  pendingEvent = 0;
+  return key;
+}
+
+// In a single-byte encoding a byte above ASCII is a whole character.
+bool OneByteCharacters() {
+  return platform::TerminalEncoding() == platform::CharacterEncoding::kSingleByte;
 }
 
 }  // namespace
 
 void ResetKeyReader() {
   keptBack = -1;
-  continuePending = false;
+  pendingEvent = 0;
 }
 
 Key ReadKey() {
-  if (continuePending) {
-    continuePending = false;
-    return ContinuedKey();
-  }
+  if (pendingEvent != 0) return TakePendingEvent();
   int byte = NextByte(-1);
   // Esc, Esc and a key: Alt with that key, read as one extended key.
   bool alt = false;
   for (;;) {
-    if (continuePending && byte == platform::kTimedOut) {
-      continuePending = false;
-      return ContinuedKey();
-    }
+    if (pendingEvent != 0 && byte == platform::kTimedOut) return TakePendingEvent();
     if (byte == platform::kEndOfInput) return EndOfInputKey();
+    if (byte == platform::kReadFailed) return ReadFailedKey();
     if (byte == platform::kInterrupted || byte < 0) return CharacterKey(kKeyCtrlC);
     if (byte == kKeyDelete || byte == kKeyBackspace) return CharacterKey(kKeyBackspace);
-    if (byte >= 0x80) return Utf8Key(byte);
+    if (byte >= 0x80) {
+      return OneByteCharacters() ? CharacterKey(static_cast<std::uint8_t>(byte)) : Utf8Key(byte);
+    }
     if (byte != kKeyEscape) return CharacterKey(static_cast<std::uint8_t>(byte));
 
     const int second = NextByte(kSequenceWaitMs);
@@ -359,7 +378,7 @@ Key ReadKey() {
     // Whatever byte follows an Esc at once was typed with Alt: Alt+Backspace
     // or Alt+Enter must not reach the line editor as Esc and the key.
     if (second >= 0x80) {
-      Utf8Key(second);
+      if (!OneByteCharacters()) Utf8Key(second);
       return ExtendedKey(code::kUnknown);
     }
     if (second != '[' && second != 'O') return ExtendedKey(AltKeyCode(second));

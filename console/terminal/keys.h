@@ -14,6 +14,8 @@ struct Key {
   bool extended;
   bool endOfInput;      // plain input ran out: no key will ever come
   bool continued;       // not a key: the program was stopped and has continued
+  bool resized;         // not a key: the window's size has changed
+  bool readFailed;      // not a key: the input could not be read
   std::uint8_t length;  // bytes of a character key as the terminal sent it
   char bytes[4];
 };

@@ -21,10 +21,17 @@ struct WindowSize {
 inline constexpr int kTimedOut = -1;
 inline constexpr int kEndOfInput = -2;
 inline constexpr int kInterrupted = -3;  // Ctrl+Break arrived as a signal
-// The program was stopped and has continued since the last read; the raw
-// settings are back if the terminal is the program's again. What the screen
-// shows may have changed meanwhile.
+// The program was stopped and is continued in the terminal's foreground,
+// where others may have used the terminal meanwhile: the raw settings are
+// back and the line being typed is to be drawn again. Once per such stop; a
+// continue without a stop, or into the background, is not reported.
 inline constexpr int kContinued = -4;
+// The window's size has changed since the last read: rows the terminal
+// reflowed may no longer show the line being typed as it was written.
+inline constexpr int kResized = -5;
+// The input could not be read (neither its end nor a hang-up): the run ends,
+// ReportReadError says why.
+inline constexpr int kReadFailed = -6;
 
 // Opens the controlling terminal (or, without one, the terminal standard
 // input is on) in raw mode and installs the signal handling, or falls back
@@ -58,6 +65,17 @@ bool WriteStandardStream(StandardStream stream, const char* bytes, std::size_t c
 // If console text or the error line could not be written, says why in one
 // line on standard error ("loopsum: write error: ...") and gives true.
 bool ReportLostOutput();
+// After kReadFailed: says why in one line on standard error
+// ("piecewise: read error: Is a directory").
+void ReportReadError();
+
+// How the terminal's characters are encoded, from the user's locale: UTF-8,
+// or one byte each for a single-byte character set such as Latin-1. A locale
+// that prints nothing above ASCII (C, POSIX) says UTF-8, as most terminals are.
+enum class CharacterEncoding { kUtf8, kSingleByte };
+CharacterEncoding TerminalEncoding();
+// Under kSingleByte: whether a byte of 0x80 or more is a printable character.
+bool IsPrintableByte(unsigned char byte);
 
 // The local time of day; the clock's parts finer than a hundredth are cut.
 struct TimeOfDay {

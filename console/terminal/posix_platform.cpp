@@ -1,8 +1,9 @@
+#include <ctype.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/select.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -31,7 +32,17 @@ struct TerminalState {
   int terminalFd = -1;  // the controlling terminal, when there is one
   termios savedSettings{};
   termios rawSettings{};
+  termios rawAsHeld{};  // the raw settings as the terminal gave them back
   bool open = false;
+  // A stop left the line to be drawn again, once the program is in the
+  // foreground.
+  bool redrawOwed = false;
+  bool hangUpEndsInput = false;  // SIGHUP ignored from the start (nohup)
+  bool hungUp = false;           // the terminal went away, and that ended the input
+  bool inputClosed = false;      // no standard input at all: it ends at once
+  int readError = 0;             // why the input could not be read (0: it could)
+  CharacterEncoding encoding = CharacterEncoding::kUtf8;
+  bool printableHighBytes[128] = {};  // bytes 0x80..0xFF, under kSingleByte
   ReadByteFunction scriptedRead = nullptr;
   WriteBytesFunction scriptedWrite = nullptr;
   DiscardFunction scriptedDiscard = nullptr;
@@ -55,27 +66,117 @@ struct PlainInput {
 PlainInput plainInput;
 volatile sig_atomic_t breakFlag = 0;
 volatile sig_atomic_t rawModeActive = 0;
-volatile sig_atomic_t windowChanged = 0;
+volatile sig_atomic_t windowChanged = 0;     // for Window(): the size is to be read again
+volatile sig_atomic_t resizeUnreported = 0;  // for the reader: kResized is due
 volatile sig_atomic_t continued = 0;
+volatile sig_atomic_t continueCount = 0;  // SIGCONTs so far, for the stop handler
+volatile sig_atomic_t stoppedBySelf = 0;  // a stop the SIGTSTP handler saw happen
+// The write end of the wait's self-pipe, -1 while there is none.
+volatile sig_atomic_t wakeWriteFd = -1;
+int wakeReadFd = -1;
 
-void RestoreTerminalSettings() {
-  if (rawModeActive) {
-    tcsetattr(state.terminalFd, TCSANOW, &state.savedSettings);
-    rawModeActive = 0;
+// The wait watches a pipe that the handlers of the signals it waits for
+// write a byte to: a signal that comes after the flags were looked at still
+// ends the wait at once, so no signal has to be blocked around it, and poll
+// takes any descriptor. pselect's sets end at FD_SETSIZE, and ppoll, which
+// would unblock the signals for the wait alone, is not on every POSIX system.
+void WakeTheWait() {
+  const int savedErrno = errno;
+  const char byte = 0;
+  if (wakeWriteFd >= 0 && write(wakeWriteFd, &byte, 1) < 0) {
+    // full: a byte is waiting already, which is all the wait needs
   }
+  errno = savedErrno;
+}
+
+void DrainWakePipe() {
+  char bytes[64];
+  while (read(wakeReadFd, bytes, sizeof bytes) > 0) {
+  }
+}
+
+// A new descriptor for `fd` at 3 or above, non-blocking and closed on exec:
+// a run started with a standard stream closed would otherwise hand its
+// number out here.
+int AboveStandardStreams(int fd) {
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  close(fd);
+  if (moved >= 0) fcntl(moved, F_SETFL, fcntl(moved, F_GETFL) | O_NONBLOCK);
+  return moved;
+}
+
+// Without the pipe (no descriptor left) a signal still ends the wait as
+// poll fails with EINTR, unless it comes just before poll begins.
+void OpenWakePipe() {
+  int ends[2];
+  if (pipe(ends) != 0) return;
+  const int readEnd = AboveStandardStreams(ends[0]);
+  const int writeEnd = AboveStandardStreams(ends[1]);
+  if (readEnd < 0 || writeEnd < 0) {
+    if (readEnd >= 0) close(readEnd);
+    if (writeEnd >= 0) close(writeEnd);
+    return;
+  }
+  wakeReadFd = readEnd;
+  wakeWriteFd = writeEnd;
+}
+
+void CloseWakePipe() {
+  if (wakeReadFd < 0) return;
+  const int writeEnd = wakeWriteFd;
+  wakeWriteFd = -1;
+  close(writeEnd);
+  close(wakeReadFd);
+  wakeReadFd = -1;
+}
+
+// Whether the program's process group is the terminal's foreground one. A
+// terminal that is not the controlling one (opened under its name, without
+// a controlling terminal) has no job control: the program is its foreground.
+// Async-signal-safe.
+bool InForeground() {
+  const pid_t group = tcgetpgrp(state.terminalFd);
+  return group == getpgrp() || (group < 0 && errno == ENOTTY);
+}
+
+// Only from the foreground: from the background tcsetattr would stop the
+// program (SIGTTOU) and change the settings of whoever has the terminal,
+// and the shell that has it puts its own back anyway. Async-signal-safe.
+void RestoreTerminalSettings() {
+  if (!rawModeActive) return;
+  rawModeActive = 0;
+  const int savedErrno = errno;
+  if (InForeground()) tcsetattr(state.terminalFd, TCSANOW, &state.savedSettings);
+  errno = savedErrno;
+}
+
+// Puts the raw settings (back) on the terminal, from the foreground only.
+// Async-signal-safe.
+bool PutRawSettings() {
+  const int savedErrno = errno;
+  const bool put = InForeground() && tcsetattr(state.terminalFd, TCSANOW, &state.rawSettings) == 0;
+  if (put) rawModeActive = 1;
+  errno = savedErrno;
+  return put;
 }
 
 extern "C" void OnInterrupt(int) {
   breakFlag = 1;
+  WakeTheWait();
 }
 
 extern "C" void OnWindowChange(int) {
   windowChanged = 1;
+  resizeUnreported = 1;
+  WakeTheWait();
 }
 
-// SIGCONT, after any stop, SIGSTOP included: the reading loop takes it up.
+// SIGCONT, after any stop, SIGSTOP included, and also without one: the
+// reading loop takes it up.
 extern "C" void OnContinue(int) {
   continued = 1;
+  continueCount = continueCount + 1;
+  WakeTheWait();
 }
 
 // Whether a SIGPIPE is the kernel's answer to one of our own writes, which
@@ -119,41 +220,54 @@ extern "C" void OnStop(int);
 struct HandledSignal {
   int number;
   void (*handler)(int);
-  bool resetOnDelivery;  // SA_RESETHAND
+  // Ignored from the start, it stays ignored: the user (or a shell starting
+  // a background job) chose that.
+  bool ignoredStaysIgnored;
   struct sigaction saved;
 };
 
 // No SA_RESTART anywhere: a waiting poll must wake up.
 HandledSignal handledSignals[] = {
-    {SIGINT, OnInterrupt, false, {}},
-    {SIGTSTP, OnStop, false, {}},
+    {SIGINT, OnInterrupt, true, {}},
+    {SIGTSTP, OnStop, true, {}},
     {SIGWINCH, OnWindowChange, false, {}},
     {SIGCONT, OnContinue, false, {}},
 };
 
-void Install(const HandledSignal& handled, struct sigaction* saved) {
+void SetHandler(int number, void (*handler)(int)) {
   struct sigaction action {};
-  action.sa_handler = handled.handler;
+  action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = handled.resetOnDelivery ? SA_RESETHAND : 0;
-  sigaction(handled.number, &action, saved);
+  action.sa_flags = 0;
+  sigaction(number, &action, nullptr);
 }
 
 // Stopped from outside: the terminal is the shell's while the program is
-// stopped; the reading loop makes it raw again once the program continues.
+// stopped; the reading loop makes it raw again once the program continues in
+// the foreground. In an orphaned process group (the program started as
+// tmux's pane command, under `script -c`, `ssh -t` or `xterm -e`) the kernel
+// discards the stop: then the raw settings go back at once and the run goes
+// on as it was.
 extern "C" void OnStop(int) {
+  const int savedErrno = errno;
+  const bool wasRaw = rawModeActive != 0;
   RestoreTerminalSettings();
-  signal(SIGTSTP, SIG_DFL);
+  const sig_atomic_t continuesBefore = continueCount;
+  SetHandler(SIGTSTP, SIG_DFL);
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  raise(SIGTSTP);  // stops here until SIGCONT
+  raise(SIGTSTP);  // stops here until SIGCONT, whose handler runs before raise returns
   sigprocmask(SIG_BLOCK, &stop, nullptr);
-  for (const HandledSignal& handled : handledSignals) {
-    if (handled.number == SIGTSTP) Install(handled, nullptr);
+  SetHandler(SIGTSTP, OnStop);
+  if (continueCount != continuesBefore) {
+    stoppedBySelf = 1;
+    windowChanged = 1;  // it may have been resized meanwhile
+  } else if (wasRaw) {
+    PutRawSettings();
   }
-  windowChanged = 1;  // it may have been resized meanwhile
+  errno = savedErrno;
 }
 
 // Every input translation goes: a user's IGNCR or INLCR would otherwise keep
@@ -172,6 +286,19 @@ termios RawSettings(termios settings) {
   return settings;
 }
 
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// Whether the terminal still holds the program's raw settings; one that
+// cannot tell (it has gone) counts as untouched: the next read finds out.
+bool StillRaw() {
+  termios now{};
+  if (tcgetattr(state.terminalFd, &now) != 0) return true;
+  return SameSettings(now, state.rawAsHeld);
+}
+
 bool DeclaresItselfDumb() {
   const char* term = std::getenv("TERM");
   return term != nullptr && std::strcmp(term, "dumb") == 0;
@@ -185,6 +312,31 @@ WindowSize TerminalWindow(int fd) {
   return WindowSize{size.ws_col, size.ws_row};
 }
 
+// The user's locale says how the terminal encodes characters. Only a
+// single-byte locale that prints characters above ASCII (Latin-1, KOI8-R and
+// the like) changes anything; a locale that is not installed, a multibyte
+// one and the C locale leave UTF-8. The locale is looked at through
+// setlocale and put back at once (the C library's newlocale leaks what it
+// parses of LOCPATH); nothing else of the run depends on it.
+void ReadLocaleEncoding() {
+  state.encoding = CharacterEncoding::kUtf8;
+  const char* current = setlocale(LC_CTYPE, nullptr);
+  char previous[256] = "C";
+  if (current != nullptr && std::strlen(current) < sizeof previous) {
+    std::strcpy(previous, current);
+  }
+  if (setlocale(LC_CTYPE, "") == nullptr) return;
+  const bool singleByte = MB_CUR_MAX == 1;
+  bool printsAboveAscii = false;
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    const bool printable = singleByte && isprint(byte) != 0;
+    state.printableHighBytes[byte - 0x80] = printable;
+    printsAboveAscii = printsAboveAscii || printable;
+  }
+  setlocale(LC_CTYPE, previous);
+  if (printsAboveAscii) state.encoding = CharacterEncoding::kSingleByte;
+}
+
 template <typename Visit>
 void ForEachEndingSignal(Visit visit) {
   for (const int signal : kEndingSignals) visit(signal);
@@ -194,7 +346,7 @@ void ForEachEndingSignal(Visit visit) {
 // The ending signals' handler stays in place when the console closes: with
 // the terminal no longer raw it does just what the default action does, and
 // the run ends right after anyway. A signal ignored from the start (nohup)
-// stays ignored.
+// stays ignored; SIGHUP so ignored makes a hang-up the end of the input.
 void InstallEndingSignalHandler() {
   stack_t alternate{};
   alternate.ss_sp = signalStack;
@@ -206,13 +358,21 @@ void InstallEndingSignalHandler() {
   ending.sa_flags = SA_SIGINFO | SA_ONSTACK;  // no SA_RESTART: a waiting poll must wake up
   ForEachEndingSignal([&ending](int signal) {
     struct sigaction previous {};
-    sigaction(signal, &ending, &previous);
-    if (previous.sa_handler == SIG_IGN) sigaction(signal, &previous, nullptr);
+    sigaction(signal, nullptr, &previous);
+    if (previous.sa_handler == SIG_IGN) {
+      if (signal == SIGHUP) state.hangUpEndsInput = true;
+      return;
+    }
+    sigaction(signal, &ending, nullptr);
   });
 }
 
 void InstallSignalHandling() {
-  for (HandledSignal& handled : handledSignals) Install(handled, &handled.saved);
+  for (HandledSignal& handled : handledSignals) {
+    sigaction(handled.number, nullptr, &handled.saved);
+    if (handled.ignoredStaysIgnored && handled.saved.sa_handler == SIG_IGN) continue;
+    SetHandler(handled.number, handled.handler);
+  }
   InstallEndingSignalHandler();
 }
 
@@ -238,6 +398,8 @@ bool OpenTerminal(const char* path) {
   // TCSANOW, not TCSAFLUSH: keys typed before start must still count.
   state.rawSettings = RawSettings(state.savedSettings);
   if (tcsetattr(fd, TCSANOW, &state.rawSettings) == 0) rawModeActive = 1;
+  state.rawAsHeld = state.rawSettings;
+  tcgetattr(fd, &state.rawAsHeld);
   return true;
 }
 
@@ -264,53 +426,80 @@ bool IsTerminal() {
   return state.terminalFd >= 0;
 }
 
-// A byte the terminal already holds, or -1 when there is none yet.
+// The terminal is gone: the run ends by its hang-up, or, with SIGHUP ignored
+// from the start, goes on without it: the input has ended and nothing more
+// is shown.
+void TerminalGone() {
+  if (!state.hangUpEndsInput) EndOnHangUp();
+  state.hungUp = true;
+  rawModeActive = 0;
+}
+
+// A read that gives nothing from a terminal that is still there and the
+// program's is no hang-up: another program has put its own settings on the
+// terminal under this one (two programs started on one terminal), and its
+// end of file (Ctrl+D) came through them. The raw settings go back.
+bool ReclaimedFromAnotherProgram() {
+  termios now{};
+  return tcgetattr(state.terminalFd, &now) == 0 && PutRawSettings();
+}
+
+constexpr int kNoByteYet = -1;
+constexpr int kNoTerminal = -2;
+
+// A byte the terminal already holds, kNoByteYet when there is none, or
+// kNoTerminal once it has gone.
 int ReadTypedByte() {
+  bool reclaimed = false;
   for (;;) {
     unsigned char byte;
     const ssize_t count = read(state.terminalFd, &byte, 1);
     if (count == 1) return byte;
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0 && errno == EAGAIN) return -1;
-    EndOnHangUp();  // end of file or an error: the terminal has gone
+    if (count < 0 && errno == EAGAIN) return kNoByteYet;
+    // Once only: in raw mode a terminal that is there never reads as ended.
+    if (count == 0 && !reclaimed && ReclaimedFromAnotherProgram()) {
+      reclaimed = true;
+      continue;
+    }
+    return kNoTerminal;  // end of file or an error: the terminal has gone
   }
 }
 
-// Waits for input, the Ctrl+Break signal or a continue without a race
-// between them: SIGINT and SIGCONT stay blocked except inside pselect, which
-// POSIX has everywhere (ppoll is Linux's and the BSDs').
-int WaitForInput(int timeoutMs) {
-  if (state.inputFd >= FD_SETSIZE) return kEndOfInput;  // beyond what a set can hold
-  sigset_t interruptOnly, previous;
-  sigemptyset(&interruptOnly);
-  sigaddset(&interruptOnly, SIGINT);
-  sigaddset(&interruptOnly, SIGCONT);
-  sigprocmask(SIG_BLOCK, &interruptOnly, &previous);
-  int result = 0;
-  if (breakFlag || continued) {
-    result = kInterrupted;
-  } else {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(state.inputFd, &readable);
-    timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
-    const int ready = pselect(state.inputFd + 1, &readable, nullptr, nullptr,
-                              timeoutMs < 0 ? nullptr : &timeout, &previous);
-    if (ready == 0) result = kTimedOut;
-    if (ready < 0) result = errno == EINTR ? kInterrupted : kEndOfInput;
+enum class Waited { kReady, kTimedOut, kWoken, kFailed };
+
+// Waits at most timeoutMs (forever when negative) for input and for the
+// signals whose handlers wake it. The callers look at the flags those
+// handlers set before they call this.
+Waited WaitForInput(int timeoutMs) {
+  pollfd watched[2] = {{state.inputFd, POLLIN, 0}, {wakeReadFd, POLLIN, 0}};
+  const int ready = poll(watched, wakeReadFd >= 0 ? 2 : 1, timeoutMs);
+  if (ready == 0) return Waited::kTimedOut;
+  if (ready < 0) {
+    if (errno == EINTR) return Waited::kWoken;
+    state.readError = errno;
+    return Waited::kFailed;
   }
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
-  return result;
+  if (wakeReadFd >= 0 && watched[1].revents != 0) {
+    DrainWakePipe();
+    return Waited::kWoken;
+  }
+  return Waited::kReady;
 }
 
-// After a stop the shell may have left its own settings on the terminal
-// (always after SIGSTOP, which the program cannot see coming): the raw ones
-// go back, but only while the program is the terminal's foreground job, as
-// from the background the change would stop it again.
-void ReclaimRawSettings() {
-  if (!state.open || !IsTerminal()) return;
-  if (tcgetpgrp(state.terminalFd) != getpgrp()) return;
-  if (tcsetattr(state.terminalFd, TCSANOW, &state.rawSettings) == 0) rawModeActive = 1;
+// After a continue: whether the line is to be drawn again now. A stop is
+// known from the SIGTSTP handler, or by the settings others left on the
+// terminal; a continue without either changed nothing on the screen. From
+// the background nothing is touched: the drawing waits for the foreground.
+bool TakeUpContinue() {
+  windowChanged = 1;  // a resize while stopped reached the shell, not us
+  const bool stopped = stoppedBySelf != 0;
+  stoppedBySelf = 0;
+  if (stopped || !StillRaw()) state.redrawOwed = true;
+  if (!InForeground() || !state.redrawOwed) return false;
+  state.redrawOwed = false;
+  PutRawSettings();
+  return true;
 }
 
 // Writes all bytes to the console's device.
@@ -319,7 +508,7 @@ void WriteToConsoleDevice(const char* bytes, std::size_t count) {
     state.scriptedWrite(bytes, count);
     return;
   }
-  if (lostOutputError != 0) return;
+  if (lostOutputError != 0 || state.hungUp) return;
   while (count > 0) {
     const ssize_t written = write(state.outputFd, bytes, count);
     if (written < 0) {
@@ -329,7 +518,10 @@ void WriteToConsoleDevice(const char* bytes, std::size_t count) {
         poll(&output, 1, -1);
         continue;
       }
-      if (IsTerminal()) EndOnHangUp();
+      if (IsTerminal()) {
+        TerminalGone();
+        return;
+      }
       lostOutputError = errno;  // the end of the run reports it
       return;
     }
@@ -338,7 +530,7 @@ void WriteToConsoleDevice(const char* bytes, std::size_t count) {
   }
 }
 
-enum class Refill { kFilled, kEnded, kNotYet };
+enum class Refill { kFilled, kEnded, kNotYet, kFailed };
 
 // Reads the next block of plain input, once the wait has found it ready.
 Refill RefillPlainInput() {
@@ -348,8 +540,10 @@ Refill RefillPlainInput() {
     plainInput.end = static_cast<std::size_t>(count);
     return Refill::kFilled;
   }
-  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return Refill::kNotYet;
-  return Refill::kEnded;
+  if (count == 0) return Refill::kEnded;
+  if (errno == EINTR || errno == EAGAIN) return Refill::kNotYet;
+  state.readError = errno;
+  return Refill::kFailed;
 }
 
 // Puts a seekable input's offset back to the first byte the run did not
@@ -360,6 +554,75 @@ void HandBackUnreadInput() {
   plainInput.position = plainInput.end = 0;  // the block itself is left untouched
 }
 
+// A standard input that is not open at all holds nothing: its end comes at
+// once. One open for writing only cannot be read: the first read fails.
+void LookAtStandardInput() {
+  const int flags = fcntl(STDIN_FILENO, F_GETFL);
+  state.inputClosed = flags < 0;
+  state.readError = flags >= 0 && (flags & O_ACCMODE) == O_WRONLY ? EBADF : 0;
+}
+
+int ReadTerminalByte(int timeoutMs) {
+  for (;;) {
+    if (ContinuedSinceLastCheck() && TakeUpContinue()) return kContinued;
+    if (resizeUnreported) {
+      resizeUnreported = 0;
+      return kResized;
+    }
+    if (breakFlag) return kInterrupted;
+    if (state.hungUp) return kEndOfInput;
+    // The terminal is read without blocking, so a byte already typed costs
+    // one system call; only when none is there does the wait begin. From the
+    // background the read stops the program (SIGTTIN) until the shell
+    // continues it in the foreground, as with any program that reads the
+    // terminal.
+    const int byte = ReadTypedByte();
+    if (byte >= 0) return byte;
+    if (byte == kNoTerminal) {
+      TerminalGone();
+      return kEndOfInput;
+    }
+    const Waited waited = WaitForInput(timeoutMs);
+    if (waited == Waited::kTimedOut) return kTimedOut;
+    if (waited == Waited::kFailed) return kReadFailed;
+  }
+}
+
+int ReadPlainByte(int timeoutMs) {
+  if (plainInput.position < plainInput.end) {
+    if (breakFlag) return kInterrupted;
+    return static_cast<unsigned char>(plainInput.bytes[plainInput.position++]);
+  }
+  for (;;) {
+    if (breakFlag) return kInterrupted;
+    if (state.readError != 0) return kReadFailed;
+    if (state.inputClosed) return kEndOfInput;
+    const Waited waited = WaitForInput(timeoutMs);
+    if (waited == Waited::kTimedOut) return kTimedOut;
+    if (waited == Waited::kFailed) return kReadFailed;
+    if (waited == Waited::kWoken) continue;
+    const Refill refill = RefillPlainInput();
+    if (refill == Refill::kEnded) return kEndOfInput;
+    if (refill == Refill::kFailed) return kReadFailed;
+    if (refill == Refill::kFilled) {
+      return static_cast<unsigned char>(plainInput.bytes[plainInput.position++]);
+    }
+  }
+}
+
+// "name: what: cause" in one write, as standard error is shared.
+void ReportOnStandardError(const char* what, int error) {
+  char line[256];
+  const int length = std::snprintf(line, sizeof line, "%s: %s: %s\n", program_invocation_short_name,
+                                   what, std::strerror(error));
+  if (length > 0) {
+    const std::size_t size = std::min(static_cast<std::size_t>(length), sizeof line - 1);
+    if (write(STDERR_FILENO, line, size) < 0) {
+      // standard error is gone too: the exit code is all that is left
+    }
+  }
+}
+
 }  // namespace
 
 void OpenConsole() {
@@ -367,6 +630,9 @@ void OpenConsole() {
   continued = 0;
   pendingOutputLength = 0;
   if (state.scriptedRead != nullptr) return;
+  LookAtStandardInput();
+  ReadLocaleEncoding();
+  OpenWakePipe();
   if (!OpenKeyboardTerminal()) {
     state.kind = ConsoleKind::kPlainStreams;
     state.window = kDefaultWindow;
@@ -381,6 +647,7 @@ void CloseConsole() {
   state.open = false;
   RestoreTerminalSettings();
   RestoreSignalHandling();
+  CloseWakePipe();
   HandBackUnreadInput();
   if (IsTerminal()) {
     close(state.terminalFd);
@@ -394,7 +661,7 @@ ConsoleKind Kind() {
 WindowSize Window() {
   if (windowChanged) {
     windowChanged = 0;
-    if (IsTerminal()) state.window = TerminalWindow(state.terminalFd);
+    if (IsTerminal() && !state.hungUp) state.window = TerminalWindow(state.terminalFd);
   }
   return state.window;
 }
@@ -413,35 +680,7 @@ int ReadConsoleByte(int timeoutMs) {
   if (state.scriptedRead != nullptr) {
     return breakFlag ? kInterrupted : state.scriptedRead(timeoutMs);
   }
-  if (plainInput.position < plainInput.end) {
-    if (breakFlag) return kInterrupted;
-    return static_cast<unsigned char>(plainInput.bytes[plainInput.position++]);
-  }
-  for (;;) {
-    if (ContinuedSinceLastCheck()) {
-      ReclaimRawSettings();
-      return kContinued;
-    }
-    // The terminal is read without blocking, so a byte already typed costs
-    // one system call; only when none is there does the wait begin.
-    if (IsTerminal()) {
-      if (breakFlag) return kInterrupted;
-      const int byte = ReadTypedByte();
-      if (byte >= 0) return byte;
-    }
-    const int waited = WaitForInput(timeoutMs);
-    if (waited == kTimedOut) return kTimedOut;
-    if (waited == kInterrupted) {
-      if (breakFlag) return kInterrupted;
-      continue;  // another signal woke us
-    }
-    if (IsTerminal()) continue;
-    const Refill refill = RefillPlainInput();
-    if (refill == Refill::kEnded) return kEndOfInput;
-    if (refill == Refill::kFilled) {
-      return static_cast<unsigned char>(plainInput.bytes[plainInput.position++]);
-    }
-  }
+  return IsTerminal() ? ReadTerminalByte(timeoutMs) : ReadPlainByte(timeoutMs);
 }
 
 void DiscardTypeAhead() {
@@ -449,7 +688,9 @@ void DiscardTypeAhead() {
     state.scriptedDiscard();
     return;
   }
-  if (IsTerminal()) tcflush(state.terminalFd, TCIFLUSH);
+  // From the background tcflush would stop the program, and the keys are
+  // the foreground job's anyway.
+  if (IsTerminal() && !state.hungUp && InForeground()) tcflush(state.terminalFd, TCIFLUSH);
 }
 
 void WriteConsole(const char* bytes, std::size_t count) {
@@ -501,17 +742,20 @@ bool WriteStandardStream(StandardStream stream, const char* bytes, std::size_t c
 
 bool ReportLostOutput() {
   if (lostOutputError == 0) return false;
-  // "name: write error: cause" in one write, as standard error is shared.
-  char line[256];
-  const int length = std::snprintf(line, sizeof line, "%s: write error: %s\n",
-                                   program_invocation_short_name, std::strerror(lostOutputError));
-  if (length > 0) {
-    const std::size_t size = std::min(static_cast<std::size_t>(length), sizeof line - 1);
-    if (write(STDERR_FILENO, line, size) < 0) {
-      // standard error is gone too: the exit code is all that is left
-    }
-  }
+  ReportOnStandardError("write error", lostOutputError);
   return true;
+}
+
+void ReportReadError() {
+  if (state.readError != 0) ReportOnStandardError("read error", state.readError);
+}
+
+CharacterEncoding TerminalEncoding() {
+  return state.encoding;
+}
+
+bool IsPrintableByte(unsigned char byte) {
+  return byte >= 0x80 && state.printableHighBytes[byte - 0x80];
 }
 
 TimeOfDay LocalTimeOfDay() {

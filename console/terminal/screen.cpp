@@ -27,6 +27,10 @@ struct Screen {
   platform::WindowSize window{80, 25};
   bool controlSequences = false;  // a terminal that takes escape sequences
   bool cells = false;             // a screen of cells, not a plain stream
+  // The window became too narrow for the line written since its start: the
+  // terminal cut or reflowed its rows, and the line is no longer where the
+  // record below says.
+  bool lineOutgrown = false;
 };
 
 // One character the console wrote since the last line start, as shown.
@@ -97,10 +101,27 @@ void AdvanceColumn() {
   WrapToNextRow();
 }
 
+void ForgetLine() {
+  lineRecord.count = 0;
+  screen.lineOutgrown = false;
+}
+
+// Whether some character of the line, or the cursor after it, reaches past
+// `columns`.
+bool LineReachesPast(int columns) {
+  if (screen.column >= columns) return true;
+  for (std::size_t i = 0; i < lineRecord.count; ++i) {
+    const WrittenCharacter& written = lineRecord.characters[i];
+    if (written.column + written.cells > columns) return true;
+  }
+  return false;
+}
+
 // A resized terminal: wrap at its new width from here on.
 void FollowWindowSize() {
   if (!platform::WindowChanged()) return;
   screen.window = platform::Window();
+  if (LineReachesPast(screen.window.columns)) screen.lineOutgrown = true;
   if (screen.column >= screen.window.columns) screen.column = screen.window.columns - 1;
   if (screen.row >= screen.window.rows) screen.row = screen.window.rows - 1;
 }
@@ -137,12 +158,12 @@ void PutCharacter(unsigned char c) {
   switch (c) {
     case '\r':
       screen.column = 0;
-      lineRecord.count = 0;
+      ForgetLine();
       Emit('\r');
       return;
     case '\n':
       MoveDown();
-      lineRecord.count = 0;
+      ForgetLine();
       Emit('\n');
       return;
     case '\b':
@@ -193,14 +214,49 @@ int EchoCharacter(const char* bytes, std::size_t count, bool afterCharacter) {
   return shown.cells;
 }
 
-// The line since its start again, on a fresh row.
-void DrawLineAgain() {
-  lineToRedraw = lineRecord;
-  PutText("\r\n");
+// The line since its start again, from the cursor, which is at the start of
+// a row.
+void PutLineAgain() {
   for (std::size_t i = 0; i < lineToRedraw.count; ++i) {
     const WrittenCharacter& written = lineToRedraw.characters[i];
     PutShownCharacter(written.bytes, written.length, written.cells);
   }
+}
+
+// The line since its start again, on the next row.
+void DrawLineAgain() {
+  lineToRedraw = lineRecord;
+  PutText("\r\n");
+  PutLineAgain();
+}
+
+// After a stop the cursor is wherever the shell left it, at the start of an
+// empty row after its last message as a rule: a row's width of blanks and CR
+// come back to the start of that row if the cursor was at one, and to the
+// start of the next row if not (a terminal wraps only when a character goes
+// past the last column), which is then cleared. A dumb terminal cannot clear
+// a row: it is given the next one.
+void StartRowAfterCursor() {
+  FollowWindowSize();
+  if (screen.controlSequences) {
+    for (int i = 0; i < screen.window.columns; ++i) Emit(' ');
+    EmitSequence(std::string_view("\r\x1b[K"));
+  } else {
+    Emit("\r\n", 2);
+  }
+  screen.column = 0;
+  // The row is not known: counted from the top, a move up never leaves what
+  // this drawing wrote.
+  screen.row = 0;
+  ForgetLine();
+}
+
+// The line since its start again, on a fresh row after whatever others
+// wrote while the program was stopped.
+void DrawLineAfterStop() {
+  lineToRedraw = lineRecord;
+  StartRowAfterCursor();
+  PutLineAgain();
 }
 
 // Blanks the cells from `cells` columns back up to the cursor, on its row.
@@ -261,7 +317,17 @@ void RubOut(std::size_t characters) {
   RubOutCharacters(characters);
 }
 void RedrawLine() {
-  if (screen.cells) DrawLineAgain();
+  if (screen.cells) DrawLineAfterStop();
+}
+void FollowResize() {
+  FollowWindowSize();
+  if (screen.cells && screen.lineOutgrown) DrawLineAgain();
+}
+void EndByReadError() {
+  platform::CloseConsole();
+  platform::ReportReadError();
+  platform::ReportLostOutput();
+  platform::ExitProcess(kExitCodeReadError);
 }
 void PutText(std::string_view text) {
   console::PutText(text);
@@ -280,7 +346,7 @@ void ConsoleStart() {
   ResetKeyReader();
   const ConsoleKind kind = platform::Kind();
   screen = Screen{};
-  lineRecord.count = 0;
+  ForgetLine();
   screen.window = platform::Window();
   screen.controlSequences = kind == ConsoleKind::kTerminal;
   screen.cells = kind != ConsoleKind::kPlainStreams;
@@ -295,7 +361,7 @@ void ClearScreen() {
   if (screen.controlSequences) Emit(kClearScreenSequence, sizeof kClearScreenSequence - 1);
   screen.column = 0;
   screen.row = 0;
-  lineRecord.count = 0;
+  ForgetLine();
   ExamineBreak();
 }
 
@@ -337,8 +403,9 @@ std::uint8_t WaitKey() {
   }
   FlushOutput();
   Key key = ReadKey();
-  while (key.continued) key = ReadKey();  // not a key press
+  while (key.continued || key.resized) key = ReadKey();  // not a key press
   ExamineBreak();
+  if (key.readFailed) output::EndByReadError();
   if (key.endOfInput) return kKeyCtrlZ;  // plain input ran out: Ctrl+Z, as DOS marks the end
   if (key.extended) {
     pendingKeyCode = key.secondCode;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -94,6 +95,38 @@ ExitStatus StatusOf(int status) {
   return result;
 }
 
+// In a forked child: descriptors 3 up to `end` (excluded) open on /dev/null,
+// the limit on open files raised to the hard one if it is too low for them.
+void OccupyDescriptorsBelow(int end) {
+  rlimit files{};
+  getrlimit(RLIMIT_NOFILE, &files);
+  const rlim_t wanted = static_cast<rlim_t>(end) + 64;
+  if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < wanted) {
+    files.rlim_cur = std::min(wanted, files.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
+  const int null = open("/dev/null", O_RDONLY);
+  for (int fd = 3; fd < end; ++fd) {
+    if (fd != null) dup2(null, fd);
+  }
+}
+
+// What a Latin-1 terminal shows for the bytes, in the UTF-8 libvterm reads:
+// each byte is the code point of its value.
+std::string Latin1AsUtf8(std::string_view bytes) {
+  std::string text;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      text += c;
+    } else {
+      text += static_cast<char>(0xC0 | (byte >> 6));
+      text += static_cast<char>(0x80 | (byte & 0x3F));
+    }
+  }
+  return text;
+}
+
 std::string ReadWholeFile(const std::string& path) {
   std::string text;
   FILE* f = std::fopen(path.c_str(), "rb");
@@ -153,7 +186,7 @@ std::string UserStack(pid_t pid) {
 }  // namespace
 
 TerminalSession::TerminalSession(const std::string& program, SessionOptions options)
-    : rows_(options.rows), columns_(options.columns) {
+    : rows_(options.rows), columns_(options.columns), latin1_(options.latin1) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows_);
   size.ws_col = static_cast<unsigned short>(columns_);
@@ -195,12 +228,15 @@ TerminalSession::TerminalSession(const std::string& program, SessionOptions opti
     close(events[0]);
     close(master_);  // only the terminal's window holds the master
     setsid();
-    ioctl(slave_, TIOCSCTTY, 0);
+    if (!options.leadsItsOwnSession) ioctl(slave_, TIOCSCTTY, 0);
     signal(SIGHUP, SIG_IGN);
     signal(SIGTTOU, SIG_IGN);
     const pid_t job = fork();
     if (job == 0) {
-      if (options.withoutControllingTerminal) {
+      if (options.leadsItsOwnSession) {
+        setsid();
+        ioctl(slave_, TIOCSCTTY, 0);
+      } else if (options.withoutControllingTerminal) {
         setsid();
       } else {
         setpgid(0, 0);
@@ -219,10 +255,11 @@ TerminalSession::TerminalSession(const std::string& program, SessionOptions opti
         dup2(null, STDIN_FILENO);
       }
       for (int fd = 3; fd < 256; ++fd) close(fd);
+      if (options.descriptorsOpenBelow > 0) OccupyDescriptorsBelow(options.descriptorsOpenBelow);
       for (const int ignored : options.ignoredSignals) signal(ignored, SIG_IGN);
       ExecProgram(argv, environment);
     }
-    if (!options.withoutControllingTerminal) {
+    if (!options.withoutControllingTerminal && !options.leadsItsOwnSession) {
       setpgid(job, job);
       tcsetpgrp(slave_, job);
     }
@@ -290,6 +327,10 @@ void TerminalSession::Resize(int rows, int columns) {
   ioctl(master_, TIOCSWINSZ, &size);  // the kernel tells the foreground job
 }
 
+void TerminalSession::PutSettings(const termios& settings) {
+  tcsetattr(slave_, TCSANOW, &settings);
+}
+
 bool TerminalSession::ProgramExists() const {
   return kill(program_, 0) == 0 || errno != ESRCH;
 }
@@ -349,6 +390,7 @@ void TerminalSession::Pump(int timeoutMs) {
     std::string bytes(buffer, static_cast<size_t>(n));
     DropEmulatorReports(bytes);
     raw_.append(bytes);
+    if (latin1_) bytes = Latin1AsUtf8(bytes);
     vterm_input_write(vterm_, bytes.data(), bytes.size());
     pollfd again{master_, POLLIN, 0};
     if (poll(&again, 1, 0) <= 0) return;
@@ -371,6 +413,17 @@ bool TerminalSession::WaitForRow(int row, std::string_view text,
   const auto deadline = Clock::now() + timeout;
   for (;;) {
     if (Screen()[static_cast<size_t>(row)] == text) return true;
+    if (Clock::now() >= deadline) return false;
+    Pump(10);
+  }
+}
+
+bool TerminalSession::WaitForScreen(
+    const std::function<bool(const std::vector<std::string>&)>& condition,
+    std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    if (condition(Screen())) return true;
     if (Clock::now() >= deadline) return false;
     Pump(10);
   }

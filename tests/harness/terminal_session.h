@@ -46,6 +46,16 @@ struct SessionOptions {
   std::vector<int> ignoredSignals;
   // The user's own terminal settings, made before the program starts.
   std::function<void(termios&)> userSettings;
+  // As under a parent that leaks descriptors: the program starts with every
+  // descriptor from 3 up to this one (excluded) open on /dev/null, so what it
+  // opens itself gets this number or a higher one. 0: none.
+  int descriptorsOpenBelow = 0;
+  // As tmux runs a pane's command: the program leads a session of its own
+  // with the terminal as its controlling terminal, its parent outside that
+  // session, so its process group is orphaned (the kernel discards a stop).
+  bool leadsItsOwnSession = false;
+  // A terminal in Latin-1, not UTF-8: every byte is one character.
+  bool latin1 = false;
 };
 
 class TerminalSession {
@@ -63,11 +73,17 @@ class TerminalSession {
 
   // Changes the terminal's size, as resizing its window does.
   void Resize(int rows, int columns);
+  // Puts settings on the terminal from outside the program, as another
+  // program on the same terminal or a shell does.
+  void PutSettings(const termios& settings);
 
   // Waits until some row of the screen contains the text.
   bool WaitForText(std::string_view text, std::chrono::milliseconds timeout = 10s);
   // Waits until the given row reads exactly the text.
   bool WaitForRow(int row, std::string_view text, std::chrono::milliseconds timeout = 10s);
+  // Waits until the screen's rows (as Screen gives them) meet the condition.
+  bool WaitForScreen(const std::function<bool(const std::vector<std::string>&)>& condition,
+                     std::chrono::milliseconds timeout = 10s);
   ExitStatus WaitForExit(std::chrono::milliseconds timeout = 10s);
   // Waits until the program is stopped, or continued (true), or the time is up.
   bool WaitForStop(std::chrono::milliseconds timeout = 10s);
@@ -107,6 +123,7 @@ class TerminalSession {
   VTermScreen* screen_ = nullptr;
   int rows_;
   int columns_;
+  bool latin1_;
   std::string raw_;
   bool ended_ = false;
   int endStatus_ = 0;  // as waitpid gave it, once ended_
