@@ -169,6 +169,17 @@ bool ReportLostOutput() {
   return false;
 }
 
+// The page's keys never fail to arrive.
+void ReportReadError() {}
+
+// xterm.js takes and sends UTF-8.
+CharacterEncoding TerminalEncoding() {
+  return CharacterEncoding::kUtf8;
+}
+bool IsPrintableByte(unsigned char) {
+  return false;
+}
+
 TimeOfDay LocalTimeOfDay() {
   unsigned parts[4] = {};
   PageTimeOfDay(parts);

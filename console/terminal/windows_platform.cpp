@@ -59,6 +59,8 @@ std::size_t pendingOutputLength = 0;
 // The first error that lost console text or the error line (0: none); then
 // nothing more is tried on that output.
 DWORD lostOutputError = 0;
+// Why plain input could not be read (0: it could), for ReportReadError.
+DWORD readError = 0;
 
 // Set by the control handler, which runs in a thread of its own.
 std::atomic<bool> breakFlag{false};
@@ -265,10 +267,13 @@ int ReadPlainByte(int timeoutMs) {
     DWORD count = 0;
     // A pipe whose writer has gone fails with ERROR_BROKEN_PIPE: the end too.
     if (!ReadFile(StandardHandle(STD_INPUT_HANDLE), plainInput.bytes, sizeof plainInput.bytes,
-                  &count, nullptr) ||
-        count == 0) {
-      return kEndOfInput;
+                  &count, nullptr)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return kEndOfInput;
+      readError = error;
+      return kReadFailed;
     }
+    if (count == 0) return kEndOfInput;
     plainInput.position = 0;
     plainInput.end = count;
   }
@@ -475,6 +480,28 @@ bool ReportLostOutput() {
     WriteFile(StandardHandle(STD_ERROR_HANDLE), line, size, &written, nullptr);
   }
   return true;
+}
+
+void ReportReadError() {
+  char name[MAX_PATH];
+  ProgramName(name, sizeof name);
+  char cause[192];
+  ErrorText(readError, cause, sizeof cause);
+  char line[512];
+  const int length = std::snprintf(line, sizeof line, "%s: read error: %s\n", name, cause);
+  if (length > 0) {
+    DWORD written = 0;
+    const DWORD size = static_cast<DWORD>(std::min<std::size_t>(length, sizeof line - 1));
+    WriteFile(StandardHandle(STD_ERROR_HANDLE), line, size, &written, nullptr);
+  }
+}
+
+// The console's text is UTF-8 (code page 65001) while a program runs.
+CharacterEncoding TerminalEncoding() {
+  return CharacterEncoding::kUtf8;
+}
+bool IsPrintableByte(unsigned char) {
+  return false;
 }
 
 TimeOfDay LocalTimeOfDay() {
