@@ -55,13 +55,7 @@ Key ExtendedKey(std::uint8_t secondCode) {
   return key;
 }
 
-// Second codes of the PC keyboard.
-namespace code {
-constexpr std::uint8_t kUnknown = 0;
-constexpr std::uint8_t kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75, kCentre = 76, kRight = 77,
-                       kEnd = 79, kDown = 80, kPageDown = 81, kInsert = 82, kDelete = 83;
-constexpr std::uint8_t kShiftTab = 15;
-}  // namespace code
+namespace code = second_code;
 
 enum class Modifier { kNone, kShift, kAlt, kCtrl };
 
@@ -92,11 +86,19 @@ struct ModifiedKeyCodes {
   }
 };
 
-// F1..F12 as the PC keyboard numbers them.
+// F1..F12 as the PC keyboard numbers them: F1..F10 run on from kF1 in each
+// column, F11 and F12 stand apart.
+constexpr ModifiedKeyCodes FunctionKeyRow(int number) {  // 1..10
+  const int offset = number - 1;
+  return {static_cast<std::uint8_t>(code::kF1 + offset),
+          static_cast<std::uint8_t>(code::kShiftF1 + offset),
+          static_cast<std::uint8_t>(code::kCtrlF1 + offset),
+          static_cast<std::uint8_t>(code::kAltF1 + offset)};
+}
 constexpr ModifiedKeyCodes kFunctionKeys[12] = {
-    {59, 84, 94, 104},  {60, 85, 95, 105},  {61, 86, 96, 106},    {62, 87, 97, 107},
-    {63, 88, 98, 108},  {64, 89, 99, 109},  {65, 90, 100, 110},   {66, 91, 101, 111},
-    {67, 92, 102, 112}, {68, 93, 103, 113}, {133, 135, 137, 139}, {134, 136, 138, 140},
+    FunctionKeyRow(1), FunctionKeyRow(2),  FunctionKeyRow(3),           FunctionKeyRow(4),
+    FunctionKeyRow(5), FunctionKeyRow(6),  FunctionKeyRow(7),           FunctionKeyRow(8),
+    FunctionKeyRow(9), FunctionKeyRow(10), {code::kF11, 135, 137, 139}, {code::kF12, 136, 138, 140},
 };
 
 std::uint8_t FunctionKeyCode(int number, Modifier modifier) {  // number 1..12
@@ -109,10 +111,12 @@ struct EditingKeyCodes {
 
 std::uint8_t EditingKeyCode(std::uint8_t plain, Modifier modifier) {
   static constexpr EditingKeyCodes kTable[] = {
-      {code::kHome, 119, 151},   {code::kUp, 141, 152},     {code::kPageUp, 132, 153},
-      {code::kLeft, 115, 155},   {code::kCentre, 143, 76},  {code::kRight, 116, 157},
-      {code::kEnd, 117, 159},    {code::kDown, 145, 160},   {code::kPageDown, 118, 161},
-      {code::kInsert, 146, 162}, {code::kDelete, 147, 163},
+      {code::kHome, 119, 151},     {code::kUp, 141, 152},
+      {code::kPageUp, 132, 153},   {code::kLeft, code::kCtrlLeft, 155},
+      {code::kCentre, 143, 76},    {code::kRight, code::kCtrlRight, 157},
+      {code::kEnd, 117, 159},      {code::kDown, 145, 160},
+      {code::kPageDown, 118, 161}, {code::kInsert, 146, 162},
+      {code::kDelete, 147, 163},
   };
   for (const EditingKeyCodes& entry : kTable) {
     if (entry.plain != plain) continue;

@@ -34,6 +34,22 @@ inline constexpr std::uint8_t kKeyCtrlZ = 26;
 inline constexpr std::uint8_t kKeyEscape = 27;
 inline constexpr std::uint8_t kKeyDelete = 0x7F;  // what most terminals send for Backspace
 
+// Second codes of the PC keyboard's extended keys, as the key wait returns
+// them after a 0; the decoder maps every other key from these.
+namespace second_code {
+inline constexpr std::uint8_t kUnknown = 0;  // a key the PC keyboard has no code for
+inline constexpr std::uint8_t kShiftTab = 15;
+inline constexpr std::uint8_t kF1 = 59;  // F1..F10: 59..68
+inline constexpr std::uint8_t kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75, kCentre = 76,
+                              kRight = 77, kEnd = 79, kDown = 80, kPageDown = 81, kInsert = 82,
+                              kDelete = 83;
+inline constexpr std::uint8_t kShiftF1 = 84;  // Shift+F1..F10: 84..93
+inline constexpr std::uint8_t kCtrlF1 = 94;   // Ctrl+F1..F10: 94..103
+inline constexpr std::uint8_t kAltF1 = 104;   // Alt+F1..F10: 104..113
+inline constexpr std::uint8_t kCtrlLeft = 115, kCtrlRight = 116;
+inline constexpr std::uint8_t kF11 = 133, kF12 = 134;
+}  // namespace second_code
+
 // How long the rest of a key may take to arrive after its first byte; a lone
 // Esc is told from the start of a sequence by this wait.
 inline constexpr int kSequenceWaitMs = 30;
