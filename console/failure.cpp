@@ -32,13 +32,22 @@ ErrorLine FormatErrorLine(std::uint16_t code, Place place) {
   return line;
 }
 
-// What the console still holds is shown first: closing it flushes it.
-void FailRun(std::uint16_t code, Place place) {
+// What the console still holds is shown first: closing it flushes it. Text
+// that could not be written is named after everything else was tried, and
+// turns a clean end into kExitCodeWriteError; any other code says more.
+void EndRun(std::uint8_t code, const RunEndReport& report) {
   platform::CloseConsole();
+  if (report.errorLine != nullptr) {
+    platform::WriteStandardOutput(report.errorLine->chars.data(), report.errorLine->length);
+  }
+  if (report.readFailed) platform::ReportReadError();
+  const bool textLost = platform::ReportLostOutput();
+  platform::ExitProcess(textLost && code == 0 ? kExitCodeWriteError : code);
+}
+
+void FailRun(std::uint16_t code, Place place) {
   const ErrorLine line = FormatErrorLine(code, place);
-  platform::WriteStandardOutput(line.chars.data(), line.length);
-  platform::ReportLostOutput();
-  platform::ExitProcess(code & 0xFF);
+  EndRun(static_cast<std::uint8_t>(code & 0xFF), RunEndReport{.errorLine = &line});
 }
 
 }  // namespace console

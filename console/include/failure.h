@@ -50,4 +50,13 @@ struct ErrorLine {
 };
 ErrorLine FormatErrorLine(std::uint16_t code, Place place);
 
+// What a run's end reports besides its exit code.
+struct RunEndReport {
+  const ErrorLine* errorLine = nullptr;  // on standard output, after the console is closed
+  bool readFailed = false;               // why the input failed, on standard error
+};
+// The one way every run ends, normal, failed, broken off or unreadable: the
+// console closed and its settings put back, the report written, the exit.
+[[noreturn]] void EndRun(std::uint8_t code, const RunEndReport& report = {});
+
 }  // namespace console

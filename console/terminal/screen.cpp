@@ -324,10 +324,7 @@ void FollowResize() {
   if (screen.cells && screen.lineOutgrown) DrawLineAgain();
 }
 void EndByReadError() {
-  platform::CloseConsole();
-  platform::ReportReadError();
-  platform::ReportLostOutput();
-  platform::ExitProcess(kExitCodeReadError);
+  EndRun(kExitCodeReadError, RunEndReport{.readFailed = true});
 }
 void PutText(std::string_view text) {
   console::PutText(text);
@@ -423,9 +420,7 @@ void CheckIo(Place place) {
 }
 
 void EndProgram(std::uint8_t code) {
-  platform::CloseConsole();
-  const bool textLost = platform::ReportLostOutput();
-  platform::ExitProcess(textLost && code == 0 ? kExitCodeWriteError : code);
+  EndRun(code);
 }
 
 }  // namespace console
