@@ -1,13 +1,12 @@
-#include "console.h"
-
 #include <algorithm>
 #include <cstddef>
 
-#include "terminal/character_cells.h"
+#include "console.h"
 #include "format_fixed.h"
-#include "terminal/keys.h"
-#include "terminal/echo.h"
 #include "real48.h"
+#include "terminal/character_cells.h"
+#include "terminal/echo.h"
+#include "terminal/keys.h"
 #include "terminal/platform.h"
 
 namespace console {
@@ -165,6 +164,10 @@ void PutCharacter(unsigned char c) {
 }
 
 void PutText(std::string_view text) {
+  if (!screen.cells) {  // a plain stream takes the text as it is, all at once
+    Emit(text.data(), text.size());
+    return;
+  }
   for (const char c : text) PutCharacter(static_cast<unsigned char>(c));
 }
 
