@@ -2,10 +2,9 @@
 
 #include <bit>
 
-#include "ext80/arithmetic.h"
 #include "ext80_bits.h"
-#include "functions/functions.h"
 #include "failure.h"
+#include "working_arithmetic.h"
 
 namespace console {
 namespace {
@@ -16,32 +15,29 @@ constexpr std::uint64_t kFractionMask = (std::uint64_t{1} << kFractionBits) - 1;
 constexpr std::uint64_t kSignificandLimit = std::uint64_t{1} << (kFractionBits + 1);
 
 Real48 PackReal48(bool negative, unsigned biasedExponent, std::uint64_t fraction) {
-  return Real48FromWords(
-      static_cast<std::uint16_t>(biasedExponent | ((fraction & 0xFF) << 8)),
-      static_cast<std::uint16_t>(fraction >> 8),
-      static_cast<std::uint16_t>(((fraction >> 24) & 0x7FFF) | (negative ? 0x8000 : 0)));
+  Real48 r{};
+  r.bytes[0] = static_cast<std::uint8_t>(biasedExponent);
+  for (int i = 1; i < 6; ++i) r.bytes[i] = static_cast<std::uint8_t>(fraction >> (8 * (i - 1)));
+  if (negative) r.bytes[5] |= 0x80;
+  return r;
 }
 
-// The functions are computed on the bit pattern, the same on either back end;
-// the conditions they meet join the working arithmetic's flags.
-Ext80 WithConditionsRaised(Ext80Bits (*function)(Ext80Bits, ArithmeticFlags&), Ext80 x) {
-  ArithmeticFlags flags = 0;
-  const Ext80 result = Ext80::FromBits(function(x.Bits(), flags));
-  arithmetic::RaiseFlags(flags);
-  return result;
+// The 39 fraction bits, bytes 1..5 without the sign.
+std::uint64_t FractionOf(Real48 r) {
+  std::uint64_t fraction = r.bytes[5] & 0x7Fu;
+  for (int i = 4; i >= 1; --i) fraction = fraction << 8 | r.bytes[i];
+  return fraction;
 }
 
 }  // namespace
 
 Ext80 LoadReal48(Real48 r) {
-  const unsigned exponent = r.words[0] & 0xFF;
+  const unsigned exponent = r.bytes[0];
   if (exponent == 0) return Ext80{};
-  const std::uint64_t fraction = (std::uint64_t{r.words[0]} >> 8) |
-                                 (std::uint64_t{r.words[1]} << 8) |
-                                 (std::uint64_t{r.words[2] & 0x7FFFu} << 24);
-  const std::uint64_t significand = (kSignificandLimit >> 1 | fraction) << (63 - kFractionBits);
+  const std::uint64_t significand = (kSignificandLimit >> 1 | FractionOf(r))
+                                    << (63 - kFractionBits);
   return Ext80::FromBits(
-      MakeExt80Bits((r.words[2] & 0x8000) != 0,
+      MakeExt80Bits((r.bytes[5] & 0x80) != 0,
                     static_cast<int>(exponent) - kReal48Bias + kExt80ExponentBias, significand));
 }
 
@@ -73,37 +69,6 @@ Real48 StoreReal48(Ext80 x, Place place) {
   const Real48Rounding rounded = RoundToReal48(x);
   if (rounded.overflow) FailRun(kErrorOverflow, place);
   return rounded.value;
-}
-
-void StartArithmetic() {
-  arithmetic::Start();
-}
-
-void CheckArithmetic(Place place) {
-  const ArithmeticFlags faults = arithmetic::RaisedFaults();
-  if (faults == 0) return;
-  // The x87's own priority: invalid operation before zero divide before overflow.
-  if (faults & kFlagInvalid) FailRun(kErrorInvalidOperation, place);
-  if (faults & kFlagZeroDivide) FailRun(kErrorDivisionByZero, place);
-  FailRun(kErrorOverflow, place);
-}
-
-Ext80 Square(Ext80 x) {
-  return x * x;
-}
-Ext80 AbsoluteValue(Ext80 x) {
-  return arithmetic::Absolute(x);
-}
-Ext80 ArcTangent(Ext80 x) {
-  return WithConditionsRaised(functions::ArcTangent, x);
-}
-Ext80 Cosine(Ext80 x) {
-  return WithConditionsRaised(functions::Cosine, x);
-}
-// The x87 takes the logarithm of 0 as a division by zero; here, as for any
-// number that is not positive, it is an invalid operation.
-Ext80 NaturalLogarithm(Ext80 x) {
-  return WithConditionsRaised(functions::NaturalLogarithm, x);
 }
 
 }  // namespace console

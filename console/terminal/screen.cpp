@@ -3,11 +3,11 @@
 
 #include "console.h"
 #include "format_fixed.h"
-#include "real48.h"
 #include "terminal/character_cells.h"
 #include "terminal/echo.h"
 #include "terminal/keys.h"
 #include "terminal/platform.h"
+#include "working_arithmetic.h"
 
 namespace console {
 namespace {
