@@ -14,30 +14,35 @@ constexpr int kFractionBits = 39;
 constexpr std::uint64_t kFractionMask = (std::uint64_t{1} << kFractionBits) - 1;
 constexpr std::uint64_t kSignificandLimit = std::uint64_t{1} << (kFractionBits + 1);
 
-Real48 PackReal48(bool negative, unsigned biasedExponent, std::uint64_t fraction) {
-  Real48 r{};
-  r.bytes[0] = static_cast<std::uint8_t>(biasedExponent);
-  for (int i = 1; i < 6; ++i) r.bytes[i] = static_cast<std::uint8_t>(fraction >> (8 * (i - 1)));
-  if (negative) r.bytes[5] |= 0x80;
+// The six bytes as one number, byte i in bits 8i..8i+7.
+std::uint64_t NumberOf(Real48 r) {
+  std::uint64_t number = 0;
+  for (int i = 0; i < 6; ++i) number |= std::uint64_t{r.bytes[i]} << (8 * i);
+  return number;
+}
+
+Real48 Real48OfNumber(std::uint64_t number) {
+  Real48 r;
+  for (int i = 0; i < 6; ++i) r.bytes[i] = static_cast<std::uint8_t>(number >> (8 * i));
   return r;
 }
 
-// The 39 fraction bits, bytes 1..5 without the sign.
-std::uint64_t FractionOf(Real48 r) {
-  std::uint64_t fraction = r.bytes[5] & 0x7Fu;
-  for (int i = 4; i >= 1; --i) fraction = fraction << 8 | r.bytes[i];
-  return fraction;
+constexpr std::uint64_t kSignBit = std::uint64_t{1} << 47;
+
+Real48 PackReal48(bool negative, unsigned biasedExponent, std::uint64_t fraction) {
+  return Real48OfNumber(biasedExponent | fraction << 8 | (negative ? kSignBit : 0));
 }
 
 }  // namespace
 
 Ext80 LoadReal48(Real48 r) {
-  const unsigned exponent = r.bytes[0];
+  const std::uint64_t number = NumberOf(r);
+  const unsigned exponent = number & 0xFF;
   if (exponent == 0) return Ext80{};
-  const std::uint64_t significand = (kSignificandLimit >> 1 | FractionOf(r))
-                                    << (63 - kFractionBits);
+  const std::uint64_t fraction = (number >> 8) & kFractionMask;
+  const std::uint64_t significand = (kSignificandLimit >> 1 | fraction) << (63 - kFractionBits);
   return Ext80::FromBits(
-      MakeExt80Bits((r.bytes[5] & 0x80) != 0,
+      MakeExt80Bits((number & kSignBit) != 0,
                     static_cast<int>(exponent) - kReal48Bias + kExt80ExponentBias, significand));
 }
 

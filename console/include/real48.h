@@ -12,8 +12,10 @@ namespace console {
 
 // Six bytes in this order on every processor: byte 0 the exponent biased by
 // 129 (0 means zero), bytes 1..5 the 39 fraction bits from least to most
-// significant, bit 7 of byte 5 the sign.
-struct Real48 {
+// significant, bit 7 of byte 5 the sign. Aligned to two bytes: compilers then
+// move it, and a rounding's result with its flag, in registers whole rather
+// than byte by byte through memory, which takes twice as long.
+struct alignas(2) Real48 {
   std::array<std::uint8_t, 6> bytes;
   friend constexpr bool operator==(Real48, Real48) = default;
 };
