@@ -19,9 +19,21 @@ using number_syntax::IsDigit;
 using number_syntax::Scanned;
 using number_syntax::Scanner;
 
-// value + digit for a value in [2^64, 2^68), rounded to 64 bits, ties to
-// even, as the x87 rounds the sum: the exact sum has 65 to 69 bits.
-decimal::Binary AddDigit(decimal::Binary value, int digit) {
+// value × 10 rounded to 64 bits, ties to even, as the x87 rounds the
+// product: a significand times ten has 67 or 68 bits.
+decimal::Binary TimesTen(decimal::Binary value) {
+  const UInt128 product = MultiplyWide(value.significand, 10);  // high word 5..9
+  const int dropped = product.high >= 8 ? 4 : 3;
+  const std::uint64_t kept = product.high << (64 - dropped) | product.low >> dropped;
+  const std::uint64_t rest = product.low & ((std::uint64_t{1} << dropped) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (dropped - 1);
+  const bool up = rest > half || (rest == half && (kept & 1) != 0);
+  return decimal::binary_detail::RoundedUp(kept, value.scale + dropped, up);
+}
+
+// value + digit rounded to 64 bits, ties to even, the exact sum taken whole:
+// for a value in [2^64, 2^68) it has 65 to 69 bits.
+decimal::Binary AddDigitAtLength(decimal::Binary value, int digit) {
   const UInt128 sum = Add(ShiftLeft(UInt128{0, value.significand}, value.scale),
                           UInt128{0, static_cast<std::uint64_t>(digit)});
   const int dropped = BitLength(sum) - 64;  // 1 to 5
@@ -30,6 +42,20 @@ decimal::Binary AddDigit(decimal::Binary value, int digit) {
   const std::uint64_t half = std::uint64_t{1} << (dropped - 1);
   const bool up = rest > half || (rest == half && (kept & 1) != 0);
   return decimal::binary_detail::RoundedUp(kept, dropped, up);
+}
+
+// value + digit for a value in [2^64, 2^68), so its scale s is 1 to 4: the
+// digit's units of 2^s join the significand and the rest decides the
+// rounding, unless the sum reaches the next binade.
+decimal::Binary AddDigit(decimal::Binary value, int digit) {
+  const int s = value.scale;
+  const auto d = static_cast<std::uint64_t>(digit);
+  const std::uint64_t kept = value.significand + (d >> s);
+  if (kept < value.significand) return AddDigitAtLength(value, digit);
+  const std::uint64_t rest = d & ((std::uint64_t{1} << s) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (s - 1);
+  const bool up = rest > half || (rest == half && (kept & 1) != 0);
+  return decimal::binary_detail::RoundedUp(kept, s, up);
 }
 
 // The digits' value as value := value × 10 + digit in Ext80 makes it, by
@@ -49,7 +75,7 @@ class Digits {
       value_ = decimal::BinaryOfInteger(integer_);  // above 10^18: not zero
     }
     for (; IsDigit(scanner.Peek()); scanner.Skip(), ++count) {
-      value_ = decimal::Multiply(value_, kTen);
+      value_ = TimesTen(value_);
       if (value_.scale < kScaleFrom2To68) value_ = AddDigit(value_, scanner.Peek() - '0');
     }
     return count;
@@ -80,7 +106,6 @@ class Digits {
     return count;
   }
 
-  static constexpr decimal::Binary kTen = decimal::kPowersOfTenBinary[1];
   // A significand's scale from which the value is 2^68 or more.
   static constexpr int kScaleFrom2To68 = 68 - 63;
   bool exact_ = true;
