@@ -29,6 +29,21 @@ class Scanner {
   void Skip() { ++next_; }
   std::size_t Left() const { return static_cast<std::size_t>(end_ - next_); }
 
+  // Gives each digit at the cursor, as its value, to `step` until one is
+  // not a digit or the step refuses it; returns how many were taken. One
+  // tight loop over the characters, without a test of the end per Peek.
+  template <typename Step>
+  int TakeDigits(Step step) {
+    const char* next = next_;
+    for (; next != end_; ++next) {
+      const unsigned digit = static_cast<unsigned char>(*next) - unsigned{'0'};
+      if (digit > 9 || !step(digit)) break;
+    }
+    const auto count = static_cast<int>(next - next_);
+    next_ = next;
+    return count;
+  }
+
   // The next eight characters' number if all of them are digits, taken.
   bool TakeEightDigits(std::uint32_t& value) {
     // The first character in the lowest byte: little-endian loads only.

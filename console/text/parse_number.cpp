@@ -19,16 +19,24 @@ using number_syntax::IsDigit;
 using number_syntax::Scanned;
 using number_syntax::Scanner;
 
+// Whether dropping `rest`, below the kept bits, rounds them up, to nearest
+// with ties to even: rest above the half, or at it with `kept` odd.
+constexpr bool UpToEven(std::uint64_t kept, std::uint64_t rest, std::uint64_t half) {
+  return rest + (kept & 1) > half;
+}
+
 // value × 10 rounded to 64 bits, ties to even, as the x87 rounds the
 // product: a significand times ten has 67 or 68 bits.
 decimal::Binary TimesTen(decimal::Binary value) {
-  const UInt128 product = MultiplyWide(value.significand, 10);  // high word 5..9
-  const int dropped = product.high >= 8 ? 4 : 3;
-  const std::uint64_t kept = product.high << (64 - dropped) | product.low >> dropped;
-  const std::uint64_t rest = product.low & ((std::uint64_t{1} << dropped) - 1);
+  // 8 × significand + 2 × significand, in two words: the high one 5..9.
+  const std::uint64_t eight = value.significand << 3;
+  const std::uint64_t low = eight + (value.significand << 1);
+  const std::uint64_t high = (value.significand >> 61) + (value.significand >> 63) + (low < eight);
+  const int dropped = 3 + static_cast<int>(high >> 3);
+  const std::uint64_t kept = high << (64 - dropped) | low >> dropped;
+  const std::uint64_t rest = low & ((std::uint64_t{1} << dropped) - 1);
   const std::uint64_t half = std::uint64_t{1} << (dropped - 1);
-  const bool up = rest > half || (rest == half && (kept & 1) != 0);
-  return decimal::binary_detail::RoundedUp(kept, value.scale + dropped, up);
+  return decimal::RoundedUpWithoutBranch(kept, value.scale + dropped, UpToEven(kept, rest, half));
 }
 
 // value + digit rounded to 64 bits, ties to even, the exact sum taken whole:
@@ -54,8 +62,7 @@ decimal::Binary AddDigit(decimal::Binary value, int digit) {
   if (kept < value.significand) return AddDigitAtLength(value, digit);
   const std::uint64_t rest = d & ((std::uint64_t{1} << s) - 1);
   const std::uint64_t half = std::uint64_t{1} << (s - 1);
-  const bool up = rest > half || (rest == half && (kept & 1) != 0);
-  return decimal::binary_detail::RoundedUp(kept, s, up);
+  return decimal::RoundedUpWithoutBranch(kept, s, UpToEven(kept, rest, half));
 }
 
 // The digits' value as value := value × 10 + digit in Ext80 makes it, by
@@ -74,11 +81,7 @@ class Digits {
       exact_ = false;
       value_ = decimal::BinaryOfInteger(integer_);  // above 10^18: not zero
     }
-    for (; IsDigit(scanner.Peek()); scanner.Skip(), ++count) {
-      value_ = TimesTen(value_);
-      if (value_.scale < kScaleFrom2To68) value_ = AddDigit(value_, scanner.Peek() - '0');
-    }
-    return count;
+    return count + AddRounded(scanner, value_);
   }
 
   // Whether every digit so far went into the 64-bit integer.
@@ -87,6 +90,19 @@ class Digits {
   decimal::Binary Rounded() const { return value_; }  // when not Exact()
 
  private:
+  // The digits past 64 bits, each step rounded, on a value of its own that
+  // stays in registers; out of line, so the common paths keep theirs.
+  [[gnu::noinline]] static int AddRounded(Scanner& scanner, decimal::Binary& rounded) {
+    decimal::Binary value = rounded;
+    const int count = scanner.TakeDigits([&value](unsigned digit) {
+      value = TimesTen(value);
+      if (value.scale < kScaleFrom2To68) value = AddDigit(value, static_cast<int>(digit));
+      return true;
+    });
+    rounded = value;
+    return count;
+  }
+
   // Eight digits at a time while integer × 10^8 + chunk stays below 10^19 <
   // 2^64, and so does every step of the digit-by-digit sum it stands for;
   // then one by one while the next step fits.
@@ -96,13 +112,17 @@ class Digits {
     constexpr std::uint64_t kExactLimit = (~std::uint64_t{0} - 9) / 10;
     int count = 0;
     std::uint32_t chunk = 0;
-    while (integer_ < kChunkable && scanner.TakeEightDigits(chunk)) {
-      integer_ = integer_ * kTenToThe8 + chunk;
+    std::uint64_t integer = integer_;
+    while (integer < kChunkable && scanner.TakeEightDigits(chunk)) {
+      integer = integer * kTenToThe8 + chunk;
       count += 8;
     }
-    for (; IsDigit(scanner.Peek()) && integer_ <= kExactLimit; scanner.Skip(), ++count) {
-      integer_ = integer_ * 10 + static_cast<std::uint64_t>(scanner.Peek() - '0');
-    }
+    count += scanner.TakeDigits([&integer](unsigned digit) {
+      if (integer > kExactLimit) return false;
+      integer = integer * 10 + digit;
+      return true;
+    });
+    integer_ = integer;
     return count;
   }
 
