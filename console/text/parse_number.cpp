@@ -26,17 +26,19 @@ constexpr bool UpToEven(std::uint64_t kept, std::uint64_t rest, std::uint64_t ha
 }
 
 // value × 10 rounded to 64 bits, ties to even, as the x87 rounds the
-// product: a significand times ten has 67 or 68 bits.
+// product. value × 10 = 5m × 2^(scale + 1) for the significand m, and 5m
+// has 66 bits up to m = 0xCCCCCCCCCCCCCCCC, 67 above: of 5m = 5 × (m >> s)
+// × 2^s + 5 × (m mod 2^s) the last s bits are dropped. Short, for it is
+// one link of a chain, step after step on the one before.
 decimal::Binary TimesTen(decimal::Binary value) {
-  // 8 × significand + 2 × significand, in two words: the high one 5..9.
-  const std::uint64_t eight = value.significand << 3;
-  const std::uint64_t low = eight + (value.significand << 1);
-  const std::uint64_t high = (value.significand >> 61) + (value.significand >> 63) + (low < eight);
-  const int dropped = 3 + static_cast<int>(high >> 3);
-  const std::uint64_t kept = high << (64 - dropped) | low >> dropped;
-  const std::uint64_t rest = low & ((std::uint64_t{1} << dropped) - 1);
+  const std::uint64_t m = value.significand;
+  const int dropped = m > 0xCCCCCCCCCCCCCCCC ? 3 : 2;
+  const std::uint64_t mask = (std::uint64_t{1} << dropped) - 1;
+  const std::uint64_t low = 5 * (m & mask);
+  const std::uint64_t kept = 5 * (m >> dropped) + (low >> dropped);
   const std::uint64_t half = std::uint64_t{1} << (dropped - 1);
-  return decimal::RoundedUpWithoutBranch(kept, value.scale + dropped, UpToEven(kept, rest, half));
+  return decimal::RoundedUpWithoutBranch(kept, value.scale + 1 + dropped,
+                                         UpToEven(kept, low & mask, half));
 }
 
 // value + digit rounded to 64 bits, ties to even, the exact sum taken whole:
@@ -81,7 +83,11 @@ class Digits {
       exact_ = false;
       value_ = decimal::BinaryOfInteger(integer_);  // above 10^18: not zero
     }
-    return count + AddRounded(scanner, value_);
+    for (; IsDigit(scanner.Peek()); scanner.Skip(), ++count) {
+      value_ = TimesTen(value_);
+      if (value_.scale < kScaleFrom2To68) value_ = AddDigit(value_, scanner.Peek() - '0');
+    }
+    return count;
   }
 
   // Whether every digit so far went into the 64-bit integer.
@@ -90,19 +96,6 @@ class Digits {
   decimal::Binary Rounded() const { return value_; }  // when not Exact()
 
  private:
-  // The digits past 64 bits, each step rounded, on a value of its own that
-  // stays in registers; out of line, so the common paths keep theirs.
-  [[gnu::noinline]] static int AddRounded(Scanner& scanner, decimal::Binary& rounded) {
-    decimal::Binary value = rounded;
-    const int count = scanner.TakeDigits([&value](unsigned digit) {
-      value = TimesTen(value);
-      if (value.scale < kScaleFrom2To68) value = AddDigit(value, static_cast<int>(digit));
-      return true;
-    });
-    rounded = value;
-    return count;
-  }
-
   // Eight digits at a time while integer × 10^8 + chunk stays below 10^19 <
   // 2^64, and so does every step of the digit-by-digit sum it stands for;
   // then one by one while the next step fits.
@@ -112,18 +105,15 @@ class Digits {
     constexpr std::uint64_t kExactLimit = (~std::uint64_t{0} - 9) / 10;
     int count = 0;
     std::uint32_t chunk = 0;
-    std::uint64_t integer = integer_;
-    while (integer < kChunkable && scanner.TakeEightDigits(chunk)) {
-      integer = integer * kTenToThe8 + chunk;
+    while (integer_ < kChunkable && scanner.TakeEightDigits(chunk)) {
+      integer_ = integer_ * kTenToThe8 + chunk;
       count += 8;
     }
-    count += scanner.TakeDigits([&integer](unsigned digit) {
-      if (integer > kExactLimit) return false;
-      integer = integer * 10 + digit;
+    return count + scanner.TakeDigits([this](unsigned digit) {
+      if (integer_ > kExactLimit) return false;
+      integer_ = integer_ * 10 + digit;
       return true;
     });
-    integer_ = integer;
-    return count;
   }
 
   // A significand's scale from which the value is 2^68 or more.

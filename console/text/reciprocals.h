@@ -26,7 +26,7 @@ inline constexpr auto kReciprocalsOfTabledPowers = [] {
 }();
 
 // significand + up, the carry out of 2^64 moving to the next binade, with
-// no branch on `up`, which is as likely one way as the other.
+// no branch on `up`, which goes either way as often.
 constexpr Binary RoundedUpWithoutBranch(std::uint64_t significand, int scale, bool up) {
   const std::uint64_t sum = significand + (up ? 1 : 0);
   if (sum == 0) return Binary{std::uint64_t{1} << 63, scale + 1};  // from 2^64 - 1, rare
