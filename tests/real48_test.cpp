@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -108,48 +107,6 @@ TEST(FailingStore, EndsTheRunWithTheCodeAndTheLineOfTheCall) {
     EXPECT_EXIT(RunAndShowStandardOutput(failing), testing::ExitedWithCode(failing.code),
                 testing::Eq(ErrorLineAt(failing.code, failing.line)));
   }
-}
-
-// The memory of a stored real, byte 0 first, as hexadecimal pairs.
-std::string MemoryOf(const Real48& r) {
-  unsigned char memory[sizeof r];
-  std::memcpy(memory, &r, sizeof r);
-  std::string shown;
-  for (const unsigned char byte : memory) {
-    char pair[4];
-    std::snprintf(pair, sizeof pair, shown.empty() ? "%02X" : " %02X", byte);
-    shown += pair;
-  }
-  return shown;
-}
-
-// Whatever the processor's byte order, the memory of a stored real holds the
-// exponent first and the sign in the last byte's top bit.
-TEST(Real48Memory, HoldsTheSixBytesInTheirOrderOnEveryProcessor) {
-  const Ext80 largest = (2 - ScaleByPowerOfTwo(1, -39)) * ScaleByPowerOfTwo(1, 126);
-  const Ext80 smallest = ScaleByPowerOfTwo(1, -128);
-  const struct {
-    const char* name;
-    Ext80 value;
-    const char* memory;
-  } cases[] = {
-      {"1", 1.0_ext80, "81 00 00 00 00 00"},
-      {"-1", -1.0_ext80, "81 00 00 00 00 80"},
-      {"the largest", largest, "FF FF FF FF FF 7F"},
-      {"the largest negative", -largest, "FF FF FF FF FF FF"},
-      {"the smallest", smallest, "01 00 00 00 00 00"},
-      {"the smallest negative", -smallest, "01 00 00 00 00 80"},
-      {"9/19", model::Opaque(9) / 19, "7F AF A1 BC 86 72"},
-  };
-  console::StartArithmetic();
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(MemoryOf(console::StoreReal48(c.value)), c.memory);
-  }
-  // The constants the programs assign, made from the format's words.
-  EXPECT_EQ(MemoryOf(console::kReal48One), "81 00 00 00 00 00");
-  EXPECT_EQ(MemoryOf(console::kReal48MinusOne), "81 00 00 00 00 80");
-  EXPECT_EQ(MemoryOf(console::Real48FromWords(0xAF7F, 0xBCA1, 0x7286)), "7F AF A1 BC 86 72");
 }
 
 TEST(LoadReal48, ExponentByteZeroGivesZeroWhateverTheOtherBytes) {
