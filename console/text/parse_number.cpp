@@ -42,7 +42,7 @@ decimal::Binary TimesTen(decimal::Binary value) {
 }
 
 // value + digit rounded to 64 bits, ties to even, the exact sum taken whole:
-// for a value in [2^64, 2^68) it has 65 to 69 bits.
+// for a sum that reaches 2^64 it has 65 to 69 bits.
 decimal::Binary AddDigitAtLength(decimal::Binary value, int digit) {
   const UInt128 sum = Add(ShiftLeft(UInt128{0, value.significand}, value.scale),
                           UInt128{0, static_cast<std::uint64_t>(digit)});
@@ -54,14 +54,17 @@ decimal::Binary AddDigitAtLength(decimal::Binary value, int digit) {
   return decimal::binary_detail::RoundedUp(kept, dropped, up);
 }
 
-// value + digit for a value in [2^64, 2^68), so its scale s is 1 to 4: the
-// digit's units of 2^s join the significand and the rest decides the
-// rounding, unless the sum reaches the next binade.
+// value + digit for a value below 2^68 that its first product by ten made:
+// at least ten times 2^64 / 10 less a unit, so within six of 2^64 or above,
+// and its scale s is 0 to 4. The digit's units of 2^s join the significand
+// and the rest decides the rounding, unless the sum reaches the next binade;
+// at scale 0 the sum is whole and nothing is dropped.
 decimal::Binary AddDigit(decimal::Binary value, int digit) {
   const int s = value.scale;
   const auto d = static_cast<std::uint64_t>(digit);
   const std::uint64_t kept = value.significand + (d >> s);
   if (kept < value.significand) return AddDigitAtLength(value, digit);
+  if (s == 0) return decimal::Binary{kept, 0};
   const std::uint64_t rest = d & ((std::uint64_t{1} << s) - 1);
   const std::uint64_t half = std::uint64_t{1} << (s - 1);
   return decimal::RoundedUpWithoutBranch(kept, s, UpToEven(kept, rest, half));
