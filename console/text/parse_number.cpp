@@ -28,17 +28,21 @@ constexpr bool UpToEven(std::uint64_t kept, std::uint64_t rest, std::uint64_t ha
 // value × 10 rounded to 64 bits, ties to even, as the x87 rounds the
 // product. value × 10 = 5m × 2^(scale + 1) for the significand m, and 5m
 // has 66 bits up to m = 0xCCCCCCCCCCCCCCCC, 67 above: of 5m = 5 × (m >> s)
-// × 2^s + 5 × (m mod 2^s) the last s bits are dropped. Short, for it is
-// one link of a chain, step after step on the one before.
+// × 2^s + 5 × (m mod 2^s) the last s bits are dropped. Rounding adds half a
+// unit less one, and one more when the cut result is odd, before the cut:
+// the carry that makes is the rounding up. Short, for it is one link of a
+// chain, each step on the one before.
 decimal::Binary TimesTen(decimal::Binary value) {
   const std::uint64_t m = value.significand;
   const int dropped = m > 0xCCCCCCCCCCCCCCCC ? 3 : 2;
   const std::uint64_t mask = (std::uint64_t{1} << dropped) - 1;
-  const std::uint64_t low = 5 * (m & mask);
-  const std::uint64_t kept = 5 * (m >> dropped) + (low >> dropped);
-  const std::uint64_t half = std::uint64_t{1} << (dropped - 1);
-  return decimal::RoundedUpWithoutBranch(kept, value.scale + 1 + dropped,
-                                         UpToEven(kept, low & mask, half));
+  const std::uint64_t whole = m >> dropped;
+  const std::uint64_t low = 5 * (m & mask);  // below 40
+  // 5 × whole is as odd as whole, so the cut result's last bit is this.
+  const std::uint64_t odd = (whole ^ (low >> dropped)) & 1;
+  const std::uint64_t kept = 5 * whole + ((low + (mask >> 1) + odd) >> dropped);
+  if (kept == 0) return {std::uint64_t{1} << 63, value.scale + 2 + dropped};  // 2^64, rare
+  return {kept, value.scale + 1 + dropped};
 }
 
 // value + digit rounded to 64 bits, ties to even, the exact sum taken whole:
