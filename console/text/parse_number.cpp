@@ -19,30 +19,19 @@ using number_syntax::IsDigit;
 using number_syntax::Scanned;
 using number_syntax::Scanner;
 
-// Whether dropping `rest`, below the kept bits, rounds them up, to nearest
-// with ties to even: rest above the half, or at it with `kept` odd.
-constexpr bool UpToEven(std::uint64_t kept, std::uint64_t rest, std::uint64_t half) {
-  return rest + (kept & 1) > half;
-}
-
 // value × 10 rounded to 64 bits, ties to even, as the x87 rounds the
-// product. value × 10 = 5m × 2^(scale + 1) for the significand m, and 5m
-// has 66 bits up to m = 0xCCCCCCCCCCCCCCCC, 67 above: of 5m = 5 × (m >> s)
-// × 2^s + 5 × (m mod 2^s) the last s bits are dropped. Rounding adds half a
-// unit less one, and one more when the cut result is odd, before the cut:
-// the carry that makes is the rounding up. Short, for it is one link of a
-// chain, each step on the one before.
+// product: a significand times ten has 67 or 68 bits. Its branches are
+// better than arithmetic without them here: each step of the chain of
+// products waits on the one before, and a branch the processor guesses
+// lets the next step start before this one's rounding is known.
 decimal::Binary TimesTen(decimal::Binary value) {
-  const std::uint64_t m = value.significand;
-  const int dropped = m > 0xCCCCCCCCCCCCCCCC ? 3 : 2;
-  const std::uint64_t mask = (std::uint64_t{1} << dropped) - 1;
-  const std::uint64_t whole = m >> dropped;
-  const std::uint64_t low = 5 * (m & mask);  // below 40
-  // 5 × whole is as odd as whole, so the cut result's last bit is this.
-  const std::uint64_t odd = (whole ^ (low >> dropped)) & 1;
-  const std::uint64_t kept = 5 * whole + ((low + (mask >> 1) + odd) >> dropped);
-  if (kept == 0) return {std::uint64_t{1} << 63, value.scale + 2 + dropped};  // 2^64, rare
-  return {kept, value.scale + 1 + dropped};
+  const UInt128 product = MultiplyWide(value.significand, 10);  // high word 5..9
+  const int dropped = product.high >= 8 ? 4 : 3;
+  const std::uint64_t kept = product.high << (64 - dropped) | product.low >> dropped;
+  const std::uint64_t rest = product.low & ((std::uint64_t{1} << dropped) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (dropped - 1);
+  const bool up = rest > half || (rest == half && (kept & 1) != 0);
+  return decimal::binary_detail::RoundedUp(kept, value.scale + dropped, up);
 }
 
 // value + digit rounded to 64 bits, ties to even, the exact sum taken whole:
@@ -71,7 +60,8 @@ decimal::Binary AddDigit(decimal::Binary value, int digit) {
   if (s == 0) return decimal::Binary{kept, 0};
   const std::uint64_t rest = d & ((std::uint64_t{1} << s) - 1);
   const std::uint64_t half = std::uint64_t{1} << (s - 1);
-  return decimal::RoundedUpWithoutBranch(kept, s, UpToEven(kept, rest, half));
+  const bool up = rest > half || (rest == half && (kept & 1) != 0);
+  return decimal::binary_detail::RoundedUp(kept, s, up);
 }
 
 // The digits' value as value := value × 10 + digit in Ext80 makes it, by

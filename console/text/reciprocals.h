@@ -25,14 +25,6 @@ inline constexpr auto kReciprocalsOfTabledPowers = [] {
   return reciprocals;
 }();
 
-// significand + up, the carry out of 2^64 moving to the next binade, with
-// no branch on `up`, which goes either way as often.
-constexpr Binary RoundedUpWithoutBranch(std::uint64_t significand, int scale, bool up) {
-  const std::uint64_t sum = significand + (up ? 1 : 0);
-  if (sum == 0) return Binary{std::uint64_t{1} << 63, scale + 1};  // from 2^64 - 1, rare
-  return Binary{sum, scale};
-}
-
 namespace reciprocal_detail {
 
 // The quotient's integer and its fraction in units of 2^-64: true value at
@@ -75,7 +67,7 @@ constexpr Binary DivideByTabledPowerOfTen(Binary value, int k) {
   const bool aboveHalf = q.fraction > kHalf && q.fraction < ~std::uint64_t{0} - kMargin;
   if (!belowHalf && !aboveHalf) return Divide(value, divisor);
   const int scale = value.scale - divisor.scale - (notBelow ? 63 : 64);
-  return RoundedUpWithoutBranch(q.integer, scale, aboveHalf);
+  return binary_detail::RoundedUp(q.integer, scale, aboveHalf);
 }
 
 }  // namespace decimal
