@@ -1,7 +1,8 @@
 // Each program from start to exit in a pseudo-terminal, its last key typed
 // ahead, beside an empty C program: time, peak memory and write calls. Then
-// the large inputs: a megabyte pasted into piecewise's prompt, and ten
-// megabytes piped into it beside cat reading the same bytes.
+// the large inputs: ten megabytes read by piecewise from a file, its echo
+// written to a file, beside cat copying the same file, and a megabyte pasted
+// into piecewise's prompt.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -158,68 +160,6 @@ double PasteCpuMilliseconds() {
   return CpuMilliseconds(usage);
 }
 
-struct PipedRun {
-  double milliseconds;
-  double cpuMilliseconds;
-};
-
-// What a run wrote to its standard output, from the memory file it went to.
-std::string ReadBack(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  lseek(fd, 0, SEEK_SET);
-  while ((n = read(fd, buffer, sizeof buffer)) > 0)
-    text.append(buffer, static_cast<std::size_t>(n));
-  return text;
-}
-
-// One run with no terminal at all, the bytes piped into its standard input.
-// Its standard output is thrown away, or checked for `expected` when given.
-PipedRun RunPiped(const char* path, const std::string& input, const char* expected) {
-  int in[2];
-  if (pipe(in) != 0) std::exit(2);
-  const int output =
-      expected != nullptr ? memfd_create("piped-run-output", 0) : open("/dev/null", O_WRONLY);
-  if (output < 0) std::exit(2);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    setsid();  // no controlling terminal
-    dup2(in[0], 0);
-    dup2(output, 1);
-    close(in[0]);
-    close(in[1]);
-    close(output);
-    char* argv[] = {const_cast<char*>(path), nullptr};
-    char* environment[] = {nullptr};
-    execve(path, argv, environment);
-    _exit(127);
-  }
-  close(in[0]);
-  std::size_t done = 0;
-  while (done < input.size()) {
-    const ssize_t n = write(in[1], input.data() + done, input.size() - done);
-    if (n <= 0) break;  // the program has stopped reading
-    done += static_cast<std::size_t>(n);
-  }
-  close(in[1]);
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  const auto end = std::chrono::steady_clock::now();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "%s did not exit with 0 on piped input\n", path);
-    std::exit(1);
-  }
-  if (expected != nullptr && ReadBack(output).find(expected) == std::string::npos) {
-    std::fprintf(stderr, "%s did not print \"%s\" for its piped input\n", path, expected);
-    std::exit(1);
-  }
-  close(output);
-  return {std::chrono::duration<double, std::milli>(end - start).count(), CpuMilliseconds(usage)};
-}
-
 template <typename T>
 T Median(std::vector<T> values) {
   std::sort(values.begin(), values.end());
@@ -242,40 +182,120 @@ int WriteCalls(const Program& program) {
   return writes;
 }
 
-// Ten megabytes through a pipe, piecewise beside cat on the same bytes.
+struct FileRun {
+  double milliseconds;
+  double cpuMilliseconds;
+};
+
+// One run with no terminal at all, standard input and output regular files,
+// as `program < input > output` or `cat input > output` in a shell.
+FileRun RunOnFiles(const std::vector<const char*>& argv, const std::string& input,
+                   const std::string& output) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    setsid();  // no controlling terminal
+    const int in = open(input.c_str(), O_RDONLY);
+    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    close(in);
+    close(out);
+    char* environment[] = {nullptr};
+    execve(argv[0], const_cast<char**>(argv.data()), environment);
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  const auto end = std::chrono::steady_clock::now();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s did not exit with 0 on %s\n", argv[0], input.c_str());
+    std::exit(1);
+  }
+  return {std::chrono::duration<double, std::milli>(end - start).count(), CpuMilliseconds(usage)};
+}
+
+std::string Tail(const std::string& path, std::size_t count) {
+  std::ifstream file(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  return text.substr(text.size() - std::min(count, text.size()));
+}
+
+// Write calls of one run of piecewise on the file, counted by strace; -1
+// without strace.
+int WriteCallsOnFiles(const std::string& input, const std::string& output) {
+  const char* strace = "/usr/bin/strace";
+  if (access(strace, X_OK) != 0) return -1;
+  const std::string trace = output + ".trace";
+  RunOnFiles(
+      {strace, "-qq", "-f", "-e", "trace=write", "-o", trace.c_str(), PIECEWISE_PATH, nullptr},
+      input, output);
+  std::ifstream lines(trace);
+  int writes = 0;
+  std::string line;
+  while (std::getline(lines, line)) writes += line.find("write(") != std::string::npos;
+  unlink(trace.c_str());
+  return writes;
+}
+
+// Ten megabytes in a file read by piecewise, its echo to a file, beside
+// `cat file > output` on the same bytes; the runs of all interleaved.
 void ReportLargeInputs(int runs) {
   constexpr std::size_t kTenMegabytes = 10u << 20;
+  char directory[] = "/tmp/whole-run-XXXXXX";
+  if (mkdtemp(directory) == nullptr) std::exit(2);
+  const std::string output = std::string(directory) + "/output";
   // A piped line is taken whole, so the 2 behind ten megabytes of blanks is read.
   const struct {
     const char* name;
-    const char* path;
-    std::string input;
-    const char* fLine;  // nullptr: the output is not looked at
-  } cases[] = {
-      {"cat", "/bin/cat", "2 " + std::string(kTenMegabytes, 'a') + "\n", nullptr},
-      {"piecewise, 2 then text", PIECEWISE_PATH, "2 " + std::string(kTenMegabytes, 'a') + "\n",
-       "\r\nf =  0.997\r\n"},
-      {"piecewise, blanks then 2", PIECEWISE_PATH, std::string(kTenMegabytes, ' ') + "2\n",
-       "\r\nf =  0.997\r\n"},
+    std::string text;
+  } inputs[] = {
+      {"2, then text", "2 " + std::string(kTenMegabytes, 'x') + "\n"},
+      {"blank lines, then 2", std::string(kTenMegabytes, '\n') + "2\n"},
+      {"blanks, then 2", std::string(kTenMegabytes, ' ') + "2\n"},
   };
-  std::vector<std::vector<double>> times(std::size(cases)), cpu(std::size(cases));
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < std::size(inputs); ++i) {
+    paths.push_back(std::string(directory) + "/input" + std::to_string(i));
+    std::ofstream(paths.back(), std::ios::binary) << inputs[i].text;
+  }
+  // Per input: cat, then piecewise.
+  std::vector<std::vector<double>> times(2 * std::size(inputs)), cpu(2 * std::size(inputs));
   for (int r = 0; r < runs; ++r) {
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-      const PipedRun run = RunPiped(cases[i].path, cases[i].input, cases[i].fLine);
-      times[i].push_back(run.milliseconds);
-      cpu[i].push_back(run.cpuMilliseconds);
+    for (std::size_t i = 0; i < std::size(inputs); ++i) {
+      for (int program = 0; program < 2; ++program) {
+        const FileRun run =
+            program == 0 ? RunOnFiles({"/bin/cat", paths[i].c_str(), nullptr}, paths[i], output)
+                         : RunOnFiles({PIECEWISE_PATH, nullptr}, paths[i], output);
+        if (program == 1 && Tail(output, 14) != "\r\nf =  0.997\r\n") {
+          std::fprintf(stderr, "piecewise did not print f for 2 on %s\n", inputs[i].name);
+          std::exit(1);
+        }
+        times[2 * i + program].push_back(run.milliseconds);
+        cpu[2 * i + program].push_back(run.cpuMilliseconds);
+      }
     }
   }
-  std::printf("\n%-26s %12s %8s %12s %8s\n", "10 MiB piped in", "median ms", "ratio", "cpu ms",
-              "ratio");
-  const double catTime = Median(times[0]);
-  const double catCpu = Median(cpu[0]);
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const double t = Median(times[i]);
-    const double c = Median(cpu[i]);
-    std::printf("%-26s %12.1f %7.1fx %12.1f %7.1fx\n", cases[i].name, t, t / catTime, c,
-                c / std::max(catCpu, 0.001));
+  std::printf("\n%-40s %10s %8s %10s %8s %8s\n", "10 MiB from a file to a file", "median ms",
+              "ratio", "cpu ms", "ratio", "writes");
+  for (std::size_t i = 0; i < std::size(inputs); ++i) {
+    const double catTime = Median(times[2 * i]);
+    const double catCpu = Median(cpu[2 * i]);
+    for (int program = 0; program < 2; ++program) {
+      const double t = Median(times[2 * i + program]);
+      const double c = Median(cpu[2 * i + program]);
+      const std::string name =
+          std::string(program == 0 ? "cat FILE > OUT, " : "piecewise, ") + inputs[i].name;
+      std::printf("%-40s %10.1f %7.1fx %10.1f %7.1fx %8d\n", name.c_str(), t, t / catTime, c,
+                  c / std::max(catCpu, 0.001),
+                  program == 0 ? 0 : WriteCallsOnFiles(paths[i], output));
+    }
   }
+  for (const std::string& path : paths) unlink(path.c_str());
+  unlink(output.c_str());
+  rmdir(directory);
   std::vector<double> paste;
   for (int r = 0; r < runs; ++r) paste.push_back(PasteCpuMilliseconds());
   std::printf("\n1 MiB pasted into piecewise's prompt: %.1f ms of CPU time (median)\n",

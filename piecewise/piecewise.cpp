@@ -4,6 +4,7 @@
 #include "command_line.h"
 #include "console.h"
 #include "input.h"
+#include "math_functions.h"
 
 using namespace console;
 

@@ -2,8 +2,6 @@
 // be MPFR's own rounding to the 64-bit format (nearest, ties to even, with
 // its subnormals), and the flags must be exactly the ones that rounding and
 // the operand call for.
-#include "functions/functions.h"
-
 #include <gmp.h>
 #include <gtest/gtest.h>
 #include <mpfr.h>
@@ -17,8 +15,11 @@
 #include "ext80/arithmetic.h"
 #include "ext80_bits.h"
 #include "ext80_mpfr.h"
+#include "functions/functions.h"
+#include "math_functions.h"
 #include "oracle_cases.h"
 #include "real48.h"
+#include "working_arithmetic.h"
 
 namespace {
 

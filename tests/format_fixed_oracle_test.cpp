@@ -8,12 +8,13 @@
 #include <random>
 #include <string>
 
-#include "text/decimal.h"
 #include "ext80_mpfr.h"
 #include "fixed_text_model.h"
 #include "format_fixed.h"
+#include "math_functions.h"
 #include "oracle_cases.h"
 #include "real48.h"
+#include "text/decimal.h"
 
 using model::operator""_ext80;
 

@@ -10,10 +10,11 @@
 #include <string>
 
 #include "ext80/arithmetic.h"
-#include "text/decimal.h"
+#include "ext80/x87.h"
 #include "ext80_mpfr.h"
 #include "real48.h"
-#include "ext80/x87.h"
+#include "text/decimal.h"
+#include "working_arithmetic.h"
 
 using model::operator""_ext80;
 using model::ScaleByPowerOfTwo;

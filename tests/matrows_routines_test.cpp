@@ -49,9 +49,10 @@ TEST_F(MatrowsRoutines, ClassifyRowsSetsEachRowToTheSignOfItsSum) {
     EXPECT_EQ(m[i][1], expected[i]) << "row " << i + 1;
   }
   // The signs as stored: 1.0 is the exponent byte 129 alone, −1.0 that and the sign bit.
-  EXPECT_EQ(m[0][0].words, (std::array<std::uint16_t, 3>{0x0000, 0x0000, 0x0000}));
-  EXPECT_EQ(m[1][0].words, (std::array<std::uint16_t, 3>{0x0081, 0x0000, 0x8000}));
-  EXPECT_EQ(m[2][0].words, (std::array<std::uint16_t, 3>{0x0081, 0x0000, 0x0000}));
+  using Bytes = std::array<std::uint8_t, 6>;
+  EXPECT_EQ(m[0][0].bytes, (Bytes{0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
+  EXPECT_EQ(m[1][0].bytes, (Bytes{0x81, 0x00, 0x00, 0x00, 0x00, 0x80}));
+  EXPECT_EQ(m[2][0].bytes, (Bytes{0x81, 0x00, 0x00, 0x00, 0x00, 0x00}));
 }
 
 TEST_F(MatrowsRoutines, PrintedRowsOfTheResultAndTheVectorKeepTrailingBlanks) {

@@ -10,12 +10,13 @@
 #include <random>
 #include <string_view>
 
-#include "ext80/arithmetic.h"
 #include "ext80.h"
+#include "ext80/arithmetic.h"
 #include "format_fixed.h"
 #include "parse_number.h"
 #include "piecewise.h"
 #include "real48.h"
+#include "working_arithmetic.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ class Digest {
     Add(x.signAndExponent, 2);
   }
   void Add(Real48 r) {
-    for (const std::uint16_t word : r.words) Add(word, 2);
+    for (const std::uint8_t byte : r.bytes) Add(byte, 1);
   }
   void Add(std::string_view text) {
     Add(text.size(), 4);

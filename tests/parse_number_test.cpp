@@ -8,9 +8,11 @@
 #include <string>
 
 #include "ext80/arithmetic.h"
-#include "ext80_mpfr.h"
-#include "real48.h"
 #include "ext80/x87.h"
+#include "ext80_mpfr.h"
+#include "math_functions.h"
+#include "real48.h"
+#include "working_arithmetic.h"
 
 using model::operator""_ext80;
 

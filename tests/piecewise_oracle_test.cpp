@@ -12,6 +12,7 @@
 #include "piecewise.h"
 #include "real48.h"
 #include "real48_model.h"
+#include "working_arithmetic.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -186,6 +187,130 @@ TEST(PlainStreams, FailedReadIsReportedWithExitCode74) {
       close(output);
     }
   }
+}
+
+// The text as a plain stream's echo shows it: every LF as CR LF.
+std::string WithCrLf(const std::string& text) {
+  std::string shown;
+  for (const char c : text) shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return shown;
+}
+
+// Lines of blanks, tabs, CRs and other codes up to 32 (Ctrl+Z aside, which
+// ends the text) of every length from 0 to `longest`, so that the parts a
+// line is taken in (126 characters, or up to its LF) fall everywhere.
+std::string BlankLinesOfEveryLength(std::size_t longest) {
+  constexpr char kBlanks[] = {' ', '\t', '\r', '\0', '\x01', '\x1f', ' ', ' '};
+  std::string lines;
+  for (std::size_t length = 0; length <= longest; ++length) {
+    for (std::size_t i = 0; i < length; ++i) lines += kBlanks[(i * 7 + length) % sizeof kBlanks];
+    lines += '\n';
+  }
+  return lines;
+}
+
+// Large inputs in files, taken in blocks and echoed in writes of a block:
+// the echo is still the text read, line ends as CR LF, up to the end of the
+// number's line, and what follows is left for the key wait and for the next
+// reader of the file.
+TEST(PlainStreams, EchoOfLargeInputsIsTheTextReadUpToTheNumbersLine) {
+  constexpr std::size_t kBlock = 64 * 1024;  // the layer's read size
+  const struct {
+    const char* name;
+    std::string read;  // what the read statement takes, the number's line last
+    const char* f;
+  } cases[] = {
+      {"2, then a megabyte of text", "2 " + std::string(1 << 20, 'x') + "\n", " 0.997"},
+      {"a megabyte of blank lines, then 2", std::string(1 << 20, '\n') + "2\n", " 0.997"},
+      {"a megabyte of blanks, then 2", std::string(1 << 20, ' ') + "2\n", " 0.997"},
+      {"blank lines of every length", BlankLinesOfEveryLength(700) + "3 and more\n", " 1.000"},
+      {"a number across the end of a block", std::string(kBlock - 1, '\n') + "1.5\n", " 0.983"},
+      {"a number across the end of a line part", std::string(125, ' ') + "1.5\n", " 0.983"},
+      {"a number after a line of 126 blanks", std::string(126, ' ') + "\n1.5\n", " 0.983"},
+      {"a number at the start of a block", std::string(kBlock, '\n') + "1.5\n", " 0.983"},
+      {"a number behind 3 blocks of blank parts",
+       std::string(3 * kBlock + 5, ' ') + "\n \n" + std::string(300, '\t') + "2\n", " 0.997"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int input = FileWith(c.read + "k" + kRest);
+    const int output = FileWith("");
+    const Ended ended = RunOnStreams(PIECEWISE_PATH, input, output);
+    ASSERT_FALSE(ended.status.timedOut);
+    EXPECT_TRUE(ended.status.exited);
+    EXPECT_EQ(ended.status.code, 0);
+    EXPECT_EQ(RestOf(input), kRest);
+    lseek(output, 0, SEEK_SET);
+    const std::string shown = RestOf(output);
+    const std::string expected = "input x\r\nx = " + WithCrLf(c.read) + "f = " + c.f + "\r\n";
+    EXPECT_EQ(shown.size(), expected.size());
+    EXPECT_TRUE(shown == expected)
+        << "first difference at byte "
+        << std::mismatch(shown.begin(), shown.end(), expected.begin(), expected.end()).first -
+               shown.begin();
+    close(input);
+    close(output);
+  }
+}
+
+// Where the part of a plain line that holds byte `at` ends: a line is taken
+// in parts of 126 characters, the last one up to and with its LF.
+std::size_t EndOfLinePart(const std::string& text, std::size_t at) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t lineFeed = text.find('\n', start);
+    const std::size_t end =
+        std::min(start + 126, lineFeed == std::string::npos ? text.size() : lineFeed + 1);
+    if (at < end) return end;
+    start = end;
+  }
+}
+
+// A CR that no LF follows ends the skip of the number's line; the rest of
+// the line part it stands in is dropped, and the byte after that part is the
+// key wait's key: so the part boundaries show in what the file keeps, and
+// blank parts taken together must fall where taking them one by one would.
+TEST(PlainStreams, BareCarriageReturnAfterTheNumberLeavesTheRestBeyondItsLinePart) {
+  const std::string tail = "2\r" + std::string(300, 'y') + "\n";
+  const std::string prefixes[] = {
+      std::string(130, ' '),
+      std::string(252, ' '),
+      std::string(125, ' ') + "\n" + std::string(127, '\t'),
+      BlankLinesOfEveryLength(300) + std::string(3 * 126 + 7, ' '),
+      std::string(64 * 1024 + 3, ' '),
+  };
+  for (const std::string& prefix : prefixes) {
+    SCOPED_TRACE(prefix.size());
+    const std::string text = prefix + tail + kRest;
+    const std::size_t keyAt = EndOfLinePart(text, prefix.size() + 1);  // after the CR's part
+    const int input = FileWith(text);
+    const int output = FileWith("");
+    const Ended ended = RunOnStreams(PIECEWISE_PATH, input, output);
+    ASSERT_FALSE(ended.status.timedOut);
+    EXPECT_EQ(ended.status.code, 0);
+    EXPECT_EQ(RestOf(input), text.substr(keyAt + 1));
+    lseek(output, 0, SEEK_SET);
+    EXPECT_TRUE(RestOf(output) ==
+                "input x\r\nx = " + WithCrLf(text.substr(0, keyAt)) + "f =  0.997\r\n");
+    close(input);
+    close(output);
+  }
+}
+
+// Blank input that ends without a number: all of it is echoed, the open line
+// ended, before the run-time error line.
+TEST(PlainStreams, LargeBlankInputWithoutANumberIsEchoedWholeBeforeTheErrorLine) {
+  const std::string blank = std::string(200000, '\n') + std::string(1000, ' ');
+  const int input = FileWith(blank);
+  const int output = FileWith("");
+  const Ended ended = RunOnStreams(PIECEWISE_PATH, input, output);
+  ASSERT_FALSE(ended.status.timedOut);
+  EXPECT_EQ(ended.status.code, 106);
+  lseek(output, 0, SEEK_SET);
+  EXPECT_TRUE(RestOf(output) == "input x\r\nx = " + WithCrLf(blank) + "\r\n" +
+                                    "Runtime error 106 at " PIECEWISE_READ_PLACE ".\r\n");
+  close(input);
+  close(output);
 }
 
 // A standard output that takes nothing: a full device, or a pipe whose

@@ -12,8 +12,10 @@
 #include <string>
 
 #include "ext80_mpfr.h"
+#include "math_functions.h"
 #include "real48_model.h"
 #include "standard_output_alone.h"
+#include "working_arithmetic.h"
 
 using model::operator""_ext80;
 using model::ScaleByPowerOfTwo;

@@ -1,4 +1,5 @@
-// Real numbers: the 48-bit storage format and the 80-bit working format.
+// Real numbers: the 48-bit storage format and its conversions from and to
+// the 80-bit working format.
 #pragma once
 
 #include <array>
@@ -9,21 +10,24 @@
 
 namespace console {
 
-// Six bytes, held as three 16-bit words, low word first:
-// byte 0 exponent biased by 129 (0 means zero), bytes 1..5 the 39 fraction
-// bits from least to most significant, bit 7 of byte 5 the sign.
-struct Real48 {
-  std::array<std::uint16_t, 3> words;
+// Six bytes in this order on every processor: byte 0 the exponent biased by
+// 129 (0 means zero), bytes 1..5 the 39 fraction bits from least to most
+// significant, bit 7 of byte 5 the sign. Aligned to two bytes: compilers then
+// move it, and a rounding's result with its flag, in registers whole rather
+// than byte by byte through memory, which takes twice as long.
+struct alignas(2) Real48 {
+  std::array<std::uint8_t, 6> bytes;
   friend constexpr bool operator==(Real48, Real48) = default;
 };
+static_assert(sizeof(Real48) == 6, "a stored real is its six bytes and nothing else");
 
+// From the format's three 16-bit words, low word first, each word's low byte
+// before its high one: 1.0 is the words 0081, 0000, 0000.
 constexpr Real48 Real48FromWords(std::uint16_t low, std::uint16_t middle, std::uint16_t high) {
-  return Real48{{low, middle, high}};
-}
-
-constexpr std::uint8_t Real48Byte(Real48 r, int index) {
-  const std::uint16_t word = r.words[static_cast<unsigned>(index) / 2];
-  return static_cast<std::uint8_t>(index % 2 == 0 ? word & 0xFF : word >> 8);
+  const auto lowByte = [](std::uint16_t word) { return static_cast<std::uint8_t>(word & 0xFF); };
+  const auto highByte = [](std::uint16_t word) { return static_cast<std::uint8_t>(word >> 8); };
+  return Real48{{lowByte(low), highByte(low), lowByte(middle), highByte(middle), lowByte(high),
+                 highByte(high)}};
 }
 
 inline constexpr Real48 kReal48Zero = Real48FromWords(0x0000, 0x0000, 0x0000);
@@ -48,20 +52,5 @@ Real48Rounding RoundToReal48(Ext80 x);
 // last assignment ends the run, then the rounded value is stored or, if it
 // does not fit, the run ends with error 205.
 Real48 StoreReal48(Ext80 x, Place place = PlaceOfLine(__builtin_LINE()));
-
-// Start-up arithmetic settings: round to nearest even, 64-bit precision, the
-// three fault conditions cleared.
-void StartArithmetic();
-
-// Ends the run if an invalid operation, division by zero or overflow has been
-// raised by the working arithmetic since start-up.
-void CheckArithmetic(Place place = PlaceOfLine(__builtin_LINE()));
-
-// The mathematical functions of the programs, in Ext80.
-Ext80 Square(Ext80 x);
-Ext80 AbsoluteValue(Ext80 x);
-Ext80 ArcTangent(Ext80 x);
-Ext80 Cosine(Ext80 x);
-Ext80 NaturalLogarithm(Ext80 x);
 
 }  // namespace console

@@ -1,6 +1,8 @@
 #include "input.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "failure.h"
 #include "parse_number.h"
@@ -178,6 +180,21 @@ void EditLine() {
   }
 }
 
+// Copies what the block read ahead holds of the line, up to its LF (taken,
+// not copied) or the buffer's limit; returns whether the LF came.
+bool CopyReadAhead(std::string_view ahead, std::size_t& length) {
+  const std::size_t room = std::min(ahead.size(), kLineLimit - length);
+  const void* lineFeed = std::memchr(ahead.data(), kKeyLineFeed, room);
+  const std::size_t count =
+      lineFeed != nullptr
+          ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - ahead.data())
+          : room;
+  std::memcpy(buffer.chars + length, ahead.data(), count);
+  length += count;
+  platform::TakePlainInput(lineFeed != nullptr ? count + 1 : count);
+  return lineFeed != nullptr;
+}
+
 // A line from a pipe or file is taken as it is: no key edits it, and a
 // control character is a character like any other. A line longer than the
 // buffer comes in parts; only LF ends it.
@@ -185,6 +202,13 @@ void TakePlainLine() {
   std::size_t length = 0;
   bool ended = false;
   while (!ended && length < kLineLimit) {
+    const std::string_view ahead = platform::PlainInputReadAhead();
+    if (!ahead.empty()) {
+      output::ExamineBreak();
+      ended = CopyReadAhead(ahead, length);
+      if (ended) EndLineInBuffer(length);
+      continue;
+    }
     const int byte = platform::ReadConsoleByte(-1);
     if (byte == platform::kInterrupted) {
       platform::RequestBreak();
@@ -213,7 +237,61 @@ void TakePlainLine() {
   const bool lineOpen = length > 0 || !buffer.echoEndedLine;
   if (ended && (!buffer.endOfInput || lineOpen)) output::PutText("\r\n");
   buffer.echoEndedLine = ended;
-  output::Flush();
+  // The echo goes out once the block read is used up (a scripted terminal's
+  // line at once): one write per block, however short its lines.
+  if (platform::PlainInputReadAhead().empty()) output::Flush();
+}
+
+// The parts of lines (a line up to its LF, or 126 characters of it) that
+// hold nothing above 32 at the start of `ahead`, and their echo.
+struct BlankParts {
+  std::size_t taken;   // bytes of the whole parts
+  std::size_t echoed;  // their echo's length
+  bool endedLine;      // the last of them ended with its LF
+  bool stopped;        // a token character ended the look
+};
+
+BlankParts LookForBlankParts(std::string_view ahead, char* echo) {
+  BlankParts parts{0, 0, buffer.echoEndedLine, false};
+  std::size_t echoLength = 0;
+  std::size_t partLength = 0;
+  for (std::size_t i = 0; i < ahead.size(); ++i) {
+    const char c = ahead[i];
+    if (IsTokenCharacter(static_cast<unsigned char>(c))) {
+      parts.stopped = true;
+      break;
+    }
+    if (c == kKeyLineFeed) {
+      echo[echoLength++] = '\r';
+      echo[echoLength++] = '\n';
+    } else {
+      echo[echoLength++] = c;
+      if (++partLength < kLineLimit) continue;
+    }
+    parts = {i + 1, echoLength, c == kKeyLineFeed, false};
+    partLength = 0;
+  }
+  return parts;
+}
+
+// Blank parts, as TakePlainLine would take them one after the other, taken
+// and echoed together from the block read ahead: a number behind many blank
+// lines is reached at the pace of the block reads. Stops before the part
+// that holds a token character, or that the block does not hold whole,
+// which TakePlainLine then takes.
+void SkipBlankPlainParts() {
+  constexpr std::size_t kPass = 8 * 1024;  // input bytes looked at per echo
+  for (;;) {
+    output::ExamineBreak();
+    char echo[2 * kPass];  // each LF echoes as CR LF
+    const BlankParts parts =
+        LookForBlankParts(platform::PlainInputReadAhead().substr(0, kPass), echo);
+    if (parts.taken == 0) return;
+    platform::TakePlainInput(parts.taken);
+    buffer.echoEndedLine = parts.endedLine;
+    output::PutText(std::string_view(echo, parts.echoed));
+    if (parts.stopped) return;
+  }
 }
 
 // The next character of the input, reading on when the buffer is used up, or
@@ -228,16 +306,19 @@ int PeekCharacter() {
 
 // Reads up to and including the next line end.
 void DiscardLine() {
-  for (;;) {
-    const int c = PeekCharacter();
-    if (c == kNoCharacter) return;
-    ++buffer.position;
-    if (c == '\r') {
-      if (buffer.position < buffer.end && buffer.chars[buffer.position] == '\n') {
-        ++buffer.position;
-      }
-      return;
+  while (PeekCharacter() != kNoCharacter) {
+    const char* from = buffer.chars + buffer.position;
+    const void* carriageReturn = std::memchr(from, '\r', buffer.end - buffer.position);
+    if (carriageReturn == nullptr) {
+      buffer.position = buffer.end;
+      continue;
     }
+    buffer.position =
+        static_cast<std::size_t>(static_cast<const char*>(carriageReturn) - buffer.chars) + 1;
+    if (buffer.position < buffer.end && buffer.chars[buffer.position] == '\n') {
+      ++buffer.position;
+    }
+    return;
   }
 }
 
@@ -261,7 +342,9 @@ void ReadLine() {
 
 Ext80 ReadNumber() {
   if (PendingIoError() != 0) return 0;
+  const bool plain = platform::Kind() == platform::ConsoleKind::kPlainStreams;
   for (;;) {
+    if (plain && buffer.position >= buffer.end && !buffer.endOfInput) SkipBlankPlainParts();
     const int c = PeekCharacter();
     // The input ended before any number: there is nothing to give x.
     if (c == kNoCharacter) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace console::platform {
 
@@ -52,6 +53,12 @@ bool ContinuedSinceLastCheck();
 int ReadConsoleByte(int timeoutMs);
 // Throws away every byte typed but not yet read.
 void DiscardTypeAhead();
+// Plain streams only: the bytes of the block last read that the run has not
+// taken yet (none on a terminal, and none once the block is used up, when
+// ReadConsoleByte reads the next one). TakePlainInput takes the first
+// `count` of them, so that a line is copied whole, not byte by byte.
+std::string_view PlainInputReadAhead();
+void TakePlainInput(std::size_t count);
 // Console output is collected here and shown by FlushConsole with one system
 // call where the system allows; closing the console flushes it too.
 void WriteConsole(const char* bytes, std::size_t count);

@@ -21,8 +21,13 @@ namespace console::platform {
 namespace {
 
 constexpr WindowSize kDefaultWindow{80, 25};
-// Enough for any statement of the programs; a longer text goes out in parts.
-constexpr std::size_t kOutputCapacity = 4096;
+// Plain input is read in blocks; what the run did not take of a seekable
+// input goes back to it at the end, for whoever reads it next.
+constexpr std::size_t kPlainInputBlock = 64 * 1024;  // a pipe's usual capacity
+// Enough for any statement of the programs, and for the echo of a whole
+// plain block, each LF grown to CR LF, with a line part beyond it; a longer
+// text goes out in parts.
+constexpr std::size_t kOutputCapacity = 2 * kPlainInputBlock + 4096;
 
 struct TerminalState {
   ConsoleKind kind = ConsoleKind::kPlainStreams;
@@ -55,9 +60,6 @@ std::size_t pendingOutputLength = 0;
 // is tried on that output.
 int lostOutputError = 0;
 
-// Plain input is read in blocks; what the run did not take of a seekable
-// input goes back to it at the end, for whoever reads it next.
-constexpr std::size_t kPlainInputBlock = 64 * 1024;  // a pipe's usual capacity
 struct PlainInput {
   char bytes[kPlainInputBlock];
   std::size_t position = 0;
@@ -597,6 +599,7 @@ int ReadPlainByte(int timeoutMs) {
     if (breakFlag) return kInterrupted;
     if (state.readError != 0) return kReadFailed;
     if (state.inputClosed) return kEndOfInput;
+    FlushConsole();  // the echo of the block used up goes out before the wait for the next
     const Waited waited = WaitForInput(timeoutMs);
     if (waited == Waited::kTimedOut) return kTimedOut;
     if (waited == Waited::kFailed) return kReadFailed;
@@ -693,10 +696,23 @@ void DiscardTypeAhead() {
   if (IsTerminal() && !state.hungUp && InForeground()) tcflush(state.terminalFd, TCIFLUSH);
 }
 
+std::string_view PlainInputReadAhead() {
+  if (state.scriptedRead != nullptr) return {};
+  return {plainInput.bytes + plainInput.position, plainInput.end - plainInput.position};
+}
+
+void TakePlainInput(std::size_t count) {
+  plainInput.position += std::min(count, plainInput.end - plainInput.position);
+}
+
 void WriteConsole(const char* bytes, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
+  while (count > 0) {
     if (pendingOutputLength == kOutputCapacity) FlushConsole();
-    pendingOutput[pendingOutputLength++] = bytes[i];
+    const std::size_t part = std::min(count, kOutputCapacity - pendingOutputLength);
+    std::memcpy(pendingOutput + pendingOutputLength, bytes, part);
+    pendingOutputLength += part;
+    bytes += part;
+    count -= part;
   }
 }
 

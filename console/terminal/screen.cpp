@@ -3,11 +3,11 @@
 
 #include "console.h"
 #include "format_fixed.h"
-#include "real48.h"
 #include "terminal/character_cells.h"
 #include "terminal/echo.h"
 #include "terminal/keys.h"
 #include "terminal/platform.h"
+#include "working_arithmetic.h"
 
 namespace console {
 namespace {
@@ -185,6 +185,10 @@ void PutCharacter(unsigned char c) {
 }
 
 void PutText(std::string_view text) {
+  if (!screen.cells) {  // a plain stream takes the text as it is, all at once
+    Emit(text.data(), text.size());
+    return;
+  }
   for (const char c : text) PutCharacter(static_cast<unsigned char>(c));
 }
 

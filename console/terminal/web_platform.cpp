@@ -125,6 +125,12 @@ int ReadConsoleByte(int timeoutMs) {
   return byte;
 }
 
+// The page is a terminal: no plain stream is read ahead.
+std::string_view PlainInputReadAhead() {
+  return {};
+}
+void TakePlainInput(std::size_t) {}
+
 void DiscardTypeAhead() {
   if (scripted.read != nullptr) {
     scripted.discard();

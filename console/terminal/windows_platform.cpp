@@ -263,6 +263,7 @@ bool PlainInputWithin(int timeoutMs) {
 int ReadPlainByte(int timeoutMs) {
   if (breakFlag) return kInterrupted;
   if (plainInput.position == plainInput.end) {
+    FlushConsole();  // the echo of the block used up goes out before the wait for the next
     if (!PlainInputWithin(timeoutMs)) return kTimedOut;
     DWORD count = 0;
     // A pipe whose writer has gone fails with ERROR_BROKEN_PIPE: the end too.
@@ -428,6 +429,15 @@ int ReadConsoleByte(int timeoutMs) {
     return breakFlag ? kInterrupted : state.scriptedRead(timeoutMs);
   }
   return IsConsole() ? ReadConsoleKeyByte(timeoutMs) : ReadPlainByte(timeoutMs);
+}
+
+std::string_view PlainInputReadAhead() {
+  if (state.scriptedRead != nullptr || IsConsole()) return {};
+  return {plainInput.bytes + plainInput.position, plainInput.end - plainInput.position};
+}
+
+void TakePlainInput(std::size_t count) {
+  plainInput.position += std::min(count, plainInput.end - plainInput.position);
 }
 
 void DiscardTypeAhead() {

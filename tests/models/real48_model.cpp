@@ -68,9 +68,7 @@ bool NearMidpoint(const Stored& stored, double margin) {
 }
 
 std::array<std::uint8_t, 6> BytesOf(console::Real48 r) {
-  std::array<std::uint8_t, 6> bytes{};
-  for (int i = 0; i < 6; ++i) bytes[static_cast<std::size_t>(i)] = console::Real48Byte(r, i);
-  return bytes;
+  return r.bytes;
 }
 
 }  // namespace model
