@@ -8,6 +8,7 @@
 #include "console.h"
 #include "input.h"
 #include "scripted_terminal.h"
+#include "terminal/input_buffer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string keys(reinterpret_cast<const char*>(data), size);

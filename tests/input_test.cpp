@@ -12,6 +12,7 @@
 #include "ext80_mpfr.h"
 #include "real48.h"
 #include "scripted_terminal.h"
+#include "terminal/input_buffer.h"
 
 using model::operator""_ext80;
 

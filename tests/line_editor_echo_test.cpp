@@ -7,6 +7,7 @@
 
 #include "input.h"
 #include "scripted_terminal.h"
+#include "terminal/input_buffer.h"
 
 namespace {
 

@@ -1,8 +1,6 @@
 // Typed input: the line editor and the reading of one number from a line.
 #pragma once
 
-#include <string_view>
-
 #include "ext80.h"
 
 namespace console {
@@ -18,11 +16,5 @@ Ext80 ReadNumber();
 
 // Discards input up to and including the next line end.
 void SkipRestOfLine();
-
-// The input buffer's current line, for tests.
-std::string_view BufferedInput();
-
-// Empties the buffer and the recall mark, as at start-up.
-void ResetInputBuffer();
 
 }  // namespace console

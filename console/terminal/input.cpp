@@ -7,6 +7,7 @@
 #include "failure.h"
 #include "parse_number.h"
 #include "terminal/echo.h"
+#include "terminal/input_buffer.h"
 #include "terminal/keys.h"
 #include "terminal/platform.h"
 

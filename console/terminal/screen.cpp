@@ -5,6 +5,7 @@
 #include "format_fixed.h"
 #include "terminal/character_cells.h"
 #include "terminal/echo.h"
+#include "terminal/input_buffer.h"
 #include "terminal/keys.h"
 #include "terminal/platform.h"
 #include "working_arithmetic.h"
@@ -354,6 +355,7 @@ void ConsoleStart() {
   // Until the screen is cleared the cursor is somewhere below the shell's
   // last line; the bottom row is the safe guess for scrolling.
   screen.row = screen.window.rows - 1;
+  ResetInputBuffer();
   RaiseIoError(0);
   pendingKeyCode = -1;
 }

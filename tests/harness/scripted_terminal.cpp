@@ -49,8 +49,7 @@ void DiscardScriptedKeys() {
 void StartConsole(console::platform::ConsoleKind kind, console::platform::WindowSize window) {
   console::platform::UseScriptedTerminal(kind, window, ReadScriptedByte, WriteScriptedBytes,
                                          DiscardScriptedKeys);
-  console::ConsoleStart();
-  console::ResetInputBuffer();  // each test types into an empty buffer, as a run starts with
+  console::ConsoleStart();  // each test types into an empty buffer, as a run starts with
   writes.clear();
   transcribing = false;
 }
