@@ -26,6 +26,7 @@ using console::ArithmeticFlags;
 using console::Ext80;
 using console::Ext80Bits;
 using console::MakeExt80Bits;
+using console::Negated;
 namespace functions = console::functions;
 
 enum class Function { kArcTangent, kCosine, kNaturalLogarithm };
@@ -147,10 +148,6 @@ bool ExpectCorrectlyRounded(Function f, Ext80Bits x) {
 
 Ext80Bits Bits(std::string_view text) {
   return model::Ext80FromText(text).Bits();
-}
-
-Ext80Bits Negated(Ext80Bits x) {
-  return {x.significand, static_cast<std::uint16_t>(x.signAndExponent ^ console::kExt80SignBit)};
 }
 
 // The finite Ext80 values just below, at and just above v.

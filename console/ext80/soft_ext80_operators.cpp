@@ -2,12 +2,11 @@
 // conditions it raises collect in one flags word, as in the x87's status word.
 #if defined(CONSOLE_SOFT_EXT80)
 
-#include <bit>
 #include <cstdint>
 #include <limits>
 
-#include "ext80/arithmetic.h"
 #include "ext80.h"
+#include "ext80/arithmetic.h"
 #include "ext80/soft_ext80.h"
 
 namespace console {
@@ -22,18 +21,18 @@ Ext80Bits B(Ext80 x) {
 // A double nearest to a finite, non-zero value: the significand rounded to
 // the bits the double keeps at that magnitude, ties to even.
 double NearestDouble(Ext80Bits bits) {
-  const int leadingZeros = std::countl_zero(bits.significand);
-  const std::uint64_t significand = bits.significand << leadingZeros;
-  const int exponent = SignificandScaleOf(bits) + 63 - leadingZeros;  // of the leading bit
+  const Ext80Parts parts = Unpack(bits);
+  const std::uint64_t significand = parts.significand;
+  const int exponent = parts.exponent;  // of the leading bit
   if (exponent > 1023)
-    return IsNegative(bits) ? -std::numeric_limits<double>::infinity()
-                            : std::numeric_limits<double>::infinity();
+    return parts.negative ? -std::numeric_limits<double>::infinity()
+                          : std::numeric_limits<double>::infinity();
   // Bits kept: 53, fewer below 2^-1022, none below 2^-1075.
   const int kept = exponent >= -1022 ? 53 : 53 - (-1022 - exponent);
   if (kept <= 0) {
     const bool aboveHalf = kept == 0 && significand > kExt80IntegerBit;
     const double tiny = aboveHalf ? 0x1p-1074 : 0.0;
-    return IsNegative(bits) ? -tiny : tiny;
+    return parts.negative ? -tiny : tiny;
   }
   const int dropped = 64 - kept;
   std::uint64_t rounded = significand >> dropped;
@@ -44,7 +43,7 @@ double NearestDouble(Ext80Bits bits) {
   int scale = exponent - (kept - 1);
   for (; scale > 0; --scale) value *= 2;
   for (; scale < 0; ++scale) value /= 2;  // exact: the result is representable
-  return IsNegative(bits) ? -value : value;
+  return parts.negative ? -value : value;
 }
 
 }  // namespace

@@ -13,12 +13,8 @@
 
 namespace console::x87 {
 
-// The x87 status word's exception flags, in the same positions as the
-// arithmetic's condition flags.
-inline constexpr std::uint16_t kInvalid = kFlagInvalid;
-inline constexpr std::uint16_t kZeroDivide = kFlagZeroDivide;
-inline constexpr std::uint16_t kOverflow = kFlagOverflow;
-inline constexpr std::uint16_t kFaults = kFlagFaults;
+// The status word's exception flags sit where the arithmetic's condition
+// flags do (ext80_bits.h), so they are read and set by those names.
 
 // All exceptions masked (faults are detected from the flags), 64-bit
 // precision, round to nearest even.
@@ -35,7 +31,7 @@ inline std::uint16_t StatusWord() {
 }
 
 inline std::uint16_t RaisedFaults() {
-  return StatusWord() & kFaults;
+  return StatusWord() & kFlagFaults;
 }
 
 // The fault flags, read before any arithmetic on `operand`: what is computed
@@ -43,7 +39,7 @@ inline std::uint16_t RaisedFaults() {
 inline std::uint16_t RaisedFaultsBefore(long double& operand) {
   std::uint16_t status;
   __asm__ volatile("fnstsw %0" : "=am"(status), "+t"(operand) : : "memory");
-  return status & kFaults;
+  return status & kFlagFaults;
 }
 
 inline void ClearExceptions() {
@@ -57,7 +53,7 @@ inline void SetFaultsAfter(std::uint16_t faults, long double& result) {
     std::uint32_t control, status, tags, rest[4];
   } environment;
   __asm__ volatile("fnstenv %0" : "=m"(environment), "+t"(result) : : "memory");
-  environment.status = (environment.status & ~std::uint32_t{kFaults}) | faults;
+  environment.status = (environment.status & ~std::uint32_t{kFlagFaults}) | faults;
   __asm__ volatile("fldenv %1" : "+t"(result) : "m"(environment) : "memory");
 }
 

@@ -1,0 +1,195 @@
+#include "functions/machinery.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+
+namespace console::functions {
+namespace {
+
+// The weight of a denormal's last bit: 2^-16445.
+constexpr int kDenormalUnitExponent = kExt80SmallestNormalExponent - 63;
+
+// Coefficients for k = 0..80, more than the longest series takes; both tables
+// have one length so that one series routine reads either.
+constexpr std::size_t kSeriesCoefficients = 81;
+using SeriesCoefficients = std::array<tables::Constant, kSeriesCoefficients>;
+
+// floor(2^512 / k) for k = 1..80: the coefficients 1/k.
+constexpr SeriesCoefficients kReciprocals = [] {
+  SeriesCoefficients reciprocals{};
+  for (std::uint32_t k = 1; k < reciprocals.size(); ++k) {
+    reciprocals[k] = DivideMagnitudeBySmall(FixedFromInteger<tables::kWords>(1), k).words;
+  }
+  return reciprocals;
+}();
+
+// floor(2^512 / k!) for k = 0..80, each the floor of the one before over k,
+// which is the floor of 2^512 / k! itself.
+constexpr SeriesCoefficients kInverseFactorials = [] {
+  SeriesCoefficients inverses{};
+  Fixed<tables::kWords> current = FixedFromInteger<tables::kWords>(1);
+  inverses[0] = current.words;
+  for (std::uint32_t k = 1; k < inverses.size(); ++k) {
+    current = DivideMagnitudeBySmall(current, k);
+    inverses[k] = current.words;
+  }
+  return inverses;
+}();
+
+// Every series below is in a variable z with |z| ≤ 2^-14 (give or take a few
+// units of error) and coefficients at most 1, alternating and decreasing, so
+// its remainder is below its first omitted term; the term counts keep that
+// under 2^-(F+2), a quarter unit.
+constexpr int kSeriesVariableBits = 14;
+
+constexpr int TermsWithCoefficientsAtMostOne(int fractionBits) {
+  return (fractionBits + 2 + kSeriesVariableBits - 1) / kSeriesVariableBits;
+}
+
+// A lower bound on log2 k!.
+constexpr int FloorLog2Factorial(int k) {
+  int bits = 0;
+  for (int i = 2; i <= k; ++i) bits += std::bit_width(static_cast<unsigned>(i)) - 1;
+  return bits;
+}
+
+// Terms of Σ (-1)^n z^n / (2n + offset)!.
+constexpr int TermsWithFactorials(int fractionBits, int offset) {
+  int terms = 1;
+  while (kSeriesVariableBits * terms + FloorLog2Factorial(2 * terms + offset) < fractionBits + 2) {
+    ++terms;
+  }
+  return terms;
+}
+
+static_assert(2 * TermsWithCoefficientsAtMostOne(32 * (kPreciseWords - 1)) - 1 <
+              static_cast<int>(kReciprocals.size()));
+static_assert(2 * TermsWithFactorials(32 * (kPreciseWords - 1), 1) - 1 <
+              static_cast<int>(kInverseFactorials.size()));
+
+// Σ_{n < terms} (-1)^n z^n coefficients[first + step n], by Horner's rule:
+// within 2 units plus 1.001 times z's error, as z·(partial sum) is small.
+// Called, not expanded, from the four series below.
+template <int N>
+[[gnu::noinline]] Fixed<N> AlternatingSeries(const Fixed<N>& z,
+                                             const SeriesCoefficients& coefficients, int first,
+                                             int step, int terms) {
+  Fixed<N> sum = Truncated<N>(coefficients[first + step * (terms - 1)]);
+  for (int n = terms - 2; n >= 0; --n) {
+    sum = Subtract(Truncated<N>(coefficients[first + step * n]), Multiply(z, sum));
+  }
+  return sum;
+}
+
+// Newton's iterations from a first estimate within 2^-29 of 1/d, each
+// squaring the relative error, until it is below 2^-(F+4).
+constexpr int ReciprocalIterations(int fractionBits) {
+  int iterations = 0;
+  for (int bits = 29; bits < fractionBits + 4; bits *= 2) ++iterations;
+  return iterations;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Rounding to Ext80
+
+template <int N>
+Ext80Bits RoundToExt80(bool negative, const Fixed<N>& magnitude, int scale) {
+  constexpr int kFractionBits = Fixed<N>::kFractionBits;
+  const int top = HighestBit(magnitude);
+  const int exponent = top - kFractionBits + scale;
+  int unitExponent = std::max(exponent - 63, kDenormalUnitExponent);
+  const int lowest = unitExponent + kFractionBits - scale;
+  std::uint64_t kept = BitsFrom(magnitude, lowest);
+  const bool half = BitAt(magnitude, lowest - 1);
+  const bool rest = AnyBitBelow(magnitude, lowest - 1);
+  if (half && (rest || (kept & 1) != 0)) {
+    ++kept;
+    if (kept == 0) {
+      kept = kExt80IntegerBit;
+      ++unitExponent;
+    }
+  }
+  if ((kept & kExt80IntegerBit) == 0) return MakeExt80Bits(negative, 0, kept);  // denormal or zero
+  const int field = unitExponent + 63 + kExt80ExponentBias;
+  if (field >= kExt80SpecialExponent) return Ext80Infinity(negative);
+  return MakeExt80Bits(negative, field, kept);
+}
+
+template <int N>
+std::optional<Ext80Bits> RoundedIfDecided(bool negative, const Fixed<N>& value, int scale,
+                                          int errorUnits, bool lastAttempt) {
+  if (IsNegative(value)) negative = !negative;
+  const Fixed<N> magnitude = Magnitude(value);
+  if (lastAttempt) return RoundToExt80(negative, magnitude, scale);
+  const Fixed<N> low = AddUnits(magnitude, -errorUnits);
+  if (IsNegative(low) || IsZero(low)) return std::nullopt;
+  const Fixed<N> high = AddUnits(magnitude, errorUnits);
+  const Ext80Bits rounded = RoundToExt80(negative, low, scale);
+  if (!(RoundToExt80(negative, high, scale) == rounded)) return std::nullopt;
+  return rounded;
+}
+
+// ---------------------------------------------------------------------------
+// Series
+
+template <int N>
+Fixed<N> ArcTangentOverArgument(const Fixed<N>& tSquared) {
+  return AlternatingSeries(tSquared, kReciprocals, 1, 2,
+                           TermsWithCoefficientsAtMostOne(Fixed<N>::kFractionBits));
+}
+
+template <int N>
+Fixed<N> CosineSeries(const Fixed<N>& dSquared) {
+  return AlternatingSeries(dSquared, kInverseFactorials, 0, 2,
+                           TermsWithFactorials(Fixed<N>::kFractionBits, 0));
+}
+
+template <int N>
+Fixed<N> SineOverArgument(const Fixed<N>& dSquared) {
+  return AlternatingSeries(dSquared, kInverseFactorials, 1, 2,
+                           TermsWithFactorials(Fixed<N>::kFractionBits, 1));
+}
+
+template <int N>
+Fixed<N> LogOnePlusOverArgument(const Fixed<N>& t) {
+  return AlternatingSeries(t, kReciprocals, 1, 1,
+                           TermsWithCoefficientsAtMostOne(Fixed<N>::kFractionBits));
+}
+
+// ---------------------------------------------------------------------------
+// Reciprocal
+
+template <int N>
+Fixed<N> Reciprocal(const Fixed<N>& d) {
+  // floor(2^31 d) in [2^31, 2^32]; 2^62 / (that + 1) is 2^31/d less at most 2^-29 of it.
+  const std::uint64_t top = (std::uint64_t{d.words[0]} << 31) | (d.words[1] >> 1);
+  const std::uint64_t estimate = (std::uint64_t{1} << 62) / (top + 1);
+  Fixed<N> r = FixedFromScaled<N>(estimate, -31);
+  const Fixed<N> one = FixedFromInteger<N>(1);
+  for (int i = 0; i < ReciprocalIterations(Fixed<N>::kFractionBits); ++i) {
+    r = Add(r, Multiply(r, Subtract(one, Multiply(d, r))));
+  }
+  return r;
+}
+
+// Both working precisions, compiled here once for the three functions.
+template Ext80Bits RoundToExt80(bool, const Fixed<kFastWords>&, int);
+template std::optional<Ext80Bits> RoundedIfDecided(bool, const Fixed<kFastWords>&, int, int, bool);
+template Fixed<kFastWords> ArcTangentOverArgument(const Fixed<kFastWords>&);
+template Fixed<kFastWords> CosineSeries(const Fixed<kFastWords>&);
+template Fixed<kFastWords> SineOverArgument(const Fixed<kFastWords>&);
+template Fixed<kFastWords> LogOnePlusOverArgument(const Fixed<kFastWords>&);
+template Fixed<kFastWords> Reciprocal(const Fixed<kFastWords>&);
+template Ext80Bits RoundToExt80(bool, const Fixed<kPreciseWords>&, int);
+template std::optional<Ext80Bits> RoundedIfDecided(bool, const Fixed<kPreciseWords>&, int, int,
+                                                   bool);
+template Fixed<kPreciseWords> ArcTangentOverArgument(const Fixed<kPreciseWords>&);
+template Fixed<kPreciseWords> CosineSeries(const Fixed<kPreciseWords>&);
+template Fixed<kPreciseWords> SineOverArgument(const Fixed<kPreciseWords>&);
+template Fixed<kPreciseWords> LogOnePlusOverArgument(const Fixed<kPreciseWords>&);
+template Fixed<kPreciseWords> Reciprocal(const Fixed<kPreciseWords>&);
+
+}  // namespace console::functions
