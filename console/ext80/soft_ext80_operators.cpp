@@ -14,7 +14,7 @@ namespace {
 
 ArithmeticFlags raisedFlags = 0;
 
-Ext80Bits B(Ext80 x) {
+Ext80Bits BitsOf(Ext80 x) {
   return x.Bits();
 }
 
@@ -49,32 +49,32 @@ double NearestDouble(Ext80Bits bits) {
 }  // namespace
 
 Ext80 operator+(Ext80 a, Ext80 b) {
-  return Ext80::FromBits(soft::Add(B(a), B(b), raisedFlags));
+  return Ext80::FromBits(soft::Add(BitsOf(a), BitsOf(b), raisedFlags));
 }
 Ext80 operator-(Ext80 a, Ext80 b) {
-  return Ext80::FromBits(soft::Subtract(B(a), B(b), raisedFlags));
+  return Ext80::FromBits(soft::Subtract(BitsOf(a), BitsOf(b), raisedFlags));
 }
 Ext80 operator*(Ext80 a, Ext80 b) {
-  return Ext80::FromBits(soft::Multiply(B(a), B(b), raisedFlags));
+  return Ext80::FromBits(soft::Multiply(BitsOf(a), BitsOf(b), raisedFlags));
 }
 Ext80 operator/(Ext80 a, Ext80 b) {
-  return Ext80::FromBits(soft::Divide(B(a), B(b), raisedFlags));
+  return Ext80::FromBits(soft::Divide(BitsOf(a), BitsOf(b), raisedFlags));
 }
 bool operator==(Ext80 a, Ext80 b) {
-  return soft::CompareQuiet(B(a), B(b), raisedFlags) == soft::Ordering::kEqual;
+  return soft::CompareQuiet(BitsOf(a), BitsOf(b), raisedFlags) == soft::Ordering::kEqual;
 }
 bool operator<(Ext80 a, Ext80 b) {
-  return soft::CompareSignaling(B(a), B(b), raisedFlags) == soft::Ordering::kLess;
+  return soft::CompareSignaling(BitsOf(a), BitsOf(b), raisedFlags) == soft::Ordering::kLess;
 }
 bool operator<=(Ext80 a, Ext80 b) {
-  const soft::Ordering order = soft::CompareSignaling(B(a), B(b), raisedFlags);
+  const soft::Ordering order = soft::CompareSignaling(BitsOf(a), BitsOf(b), raisedFlags);
   return order == soft::Ordering::kLess || order == soft::Ordering::kEqual;
 }
 bool operator>(Ext80 a, Ext80 b) {
-  return soft::CompareSignaling(B(a), B(b), raisedFlags) == soft::Ordering::kGreater;
+  return soft::CompareSignaling(BitsOf(a), BitsOf(b), raisedFlags) == soft::Ordering::kGreater;
 }
 bool operator>=(Ext80 a, Ext80 b) {
-  const soft::Ordering order = soft::CompareSignaling(B(a), B(b), raisedFlags);
+  const soft::Ordering order = soft::CompareSignaling(BitsOf(a), BitsOf(b), raisedFlags);
   return order == soft::Ordering::kGreater || order == soft::Ordering::kEqual;
 }
 

@@ -34,16 +34,10 @@ constexpr mpfr_prec_t kPrecision = 400;
 // Kept when nearer a midpoint than 2^-kNearness of an ulp.
 constexpr double kNearness = 63;
 
-class Number {
+// At the working precision above.
+class Number : public model::MpfrNumber {
  public:
-  Number() { mpfr_init2(value_, kPrecision); }
-  ~Number() { mpfr_clear(value_); }
-  Number(const Number&) = delete;
-  Number& operator=(const Number&) = delete;
-  mpfr_ptr get() { return value_; }
-
- private:
-  mpfr_t value_;
+  Number() : MpfrNumber(kPrecision) {}
 };
 
 enum class Function { kArcTangent, kCosine, kNaturalLogarithm };

@@ -3,6 +3,8 @@
 #include <gmp.h>
 #include <mpfr.h>
 
+#include "ext80_mpfr.h"
+
 namespace model {
 namespace {
 
@@ -13,16 +15,10 @@ constexpr int kFractionBits = 32 * (kWords - 1);
 // true value.
 constexpr mpfr_prec_t kPrecision = 1024;
 
-class Number {
+// At the working precision above.
+class Number : public MpfrNumber {
  public:
-  Number() { mpfr_init2(value_, kPrecision); }
-  ~Number() { mpfr_clear(value_); }
-  Number(const Number&) = delete;
-  Number& operator=(const Number&) = delete;
-  mpfr_ptr get() { return value_; }
-
- private:
-  mpfr_t value_;
+  Number() : MpfrNumber(kPrecision) {}
 };
 
 // round(v × 2^512) as 17 words of two's complement, most significant first.
