@@ -293,21 +293,19 @@ constexpr int EstimatedDecimalExponent(int floorLog2) {
 // E with 10^E <= magnitude < 10^(E+1), decided exactly, from the fields of a
 // finite, positive value.
 inline int DecimalExponent(Ext80Bits bits) {
-  // value = significand × 2^binaryExponent, subnormals included.
-  const int binaryExponent = SignificandScaleOf(bits);
-  const int leadingZeros = std::countl_zero(bits.significand);
-  const int floorLog2 = binaryExponent + 63 - leadingZeros;
+  // value = significand × 2^(floorLog2 − 63), subnormals normalised too.
+  const Ext80Parts parts = Unpack(bits);
+  const int floorLog2 = parts.exponent;
   const int estimate = EstimatedDecimalExponent(floorLog2);
   const int next = estimate + 1;
   if (next >= -decimal::kLargestFitPowerOfFive && next <= decimal::kLargestFitPowerOfFive) {
     const decimal::Threshold t = decimal::kSmallPowerThresholds[static_cast<std::size_t>(
         next + decimal::kLargestFitPowerOfFive)];
-    const std::uint64_t normalised = bits.significand << leadingZeros;
     const bool atLeastNext =
-        floorLog2 > t.floorLog2 || (floorLog2 == t.floorLog2 && normalised >= t.significand);
+        floorLog2 > t.floorLog2 || (floorLog2 == t.floorLog2 && parts.significand >= t.significand);
     return atLeastNext ? next : estimate;
   }
-  return decimal::AtLeastLargePowerOfTen(bits.significand, binaryExponent, next) ? next : estimate;
+  return decimal::AtLeastLargePowerOfTen(parts.significand, floorLog2 - 63, next) ? next : estimate;
 }
 
 }  // namespace console
