@@ -110,7 +110,7 @@ Ext80Bits Reencode(const Operand& x) {
 }
 
 // Both operands numbers; signs as they enter the sum.
-Ext80Bits AddFinite(Operand a, Operand b, ArithmeticFlags& flags) {
+Ext80Bits AddNumbers(Operand a, Operand b, ArithmeticFlags& flags) {
   if (a.exponent < b.exponent || (a.exponent == b.exponent && a.significand < b.significand)) {
     std::swap(a, b);
   }
@@ -157,7 +157,7 @@ Ext80Bits AddWithSignOfB(Ext80Bits aBits, Ext80Bits bBits, bool flipSignOfB,
   }
   if (a.kind == Ext80Class::kZero) return Reencode(b);
   if (b.kind == Ext80Class::kZero) return Reencode(a);
-  return AddFinite(a, b, flags);
+  return AddNumbers(a, b, flags);
 }
 
 // Quotient and remainder steps of long division, 64 bits at a time; the
