@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "ext80_bits.h"
 
@@ -46,12 +45,16 @@ inline void ClearExceptions() {
   __asm__ volatile("fnclex" : : : "memory");
 }
 
+// The unit's environment as fnstenv stores it in 32-bit protected mode: the
+// control, status and tag words, then the last instruction and operand.
+struct Environment {
+  std::uint32_t control, status, tags, rest[4];
+};
+
 // Sets the fault flags to exactly `faults` once `result` has been computed,
 // leaving the other flags alone.
 inline void SetFaultsAfter(std::uint16_t faults, long double& result) {
-  struct Environment {
-    std::uint32_t control, status, tags, rest[4];
-  } environment;
+  Environment environment;
   __asm__ volatile("fnstenv %0" : "=m"(environment), "+t"(result) : : "memory");
   environment.status = (environment.status & ~std::uint32_t{kFlagFaults}) | faults;
   __asm__ volatile("fldenv %1" : "+t"(result) : "m"(environment) : "memory");
@@ -59,9 +62,7 @@ inline void SetFaultsAfter(std::uint16_t faults, long double& result) {
 
 // Raises the given flags as an instruction would, leaving the others alone.
 inline void RaiseFlags(std::uint16_t flags) {
-  struct Environment {
-    std::uint32_t control, status, tags, rest[4];
-  } environment;
+  Environment environment;
   __asm__ volatile("fnstenv %0" : "=m"(environment) : : "memory");
   environment.status |= flags;
   __asm__ volatile("fldenv %0" : : "m"(environment) : "memory");
@@ -73,25 +74,6 @@ inline std::int64_t RoundToInt64(long double x) {
   std::int64_t result;
   __asm__("fistpll %0" : "=m"(result) : "t"(x) : "st");
   return result;
-}
-
-// The bit pattern of an x87 value as stored in memory, and back.
-inline Ext80Bits BitsOf(long double x) {
-  unsigned char bytes[sizeof(long double)];
-  std::memcpy(bytes, &x, sizeof bytes);
-  Ext80Bits bits;
-  std::memcpy(&bits.significand, bytes, 8);
-  std::memcpy(&bits.signAndExponent, bytes + 8, 2);
-  return bits;
-}
-
-inline long double FromBits(Ext80Bits bits) {
-  unsigned char bytes[sizeof(long double)] = {};
-  std::memcpy(bytes, &bits.significand, 8);
-  std::memcpy(bytes + 8, &bits.signAndExponent, 2);
-  long double x;
-  std::memcpy(&x, bytes, sizeof x);
-  return x;
 }
 
 }  // namespace console::x87
