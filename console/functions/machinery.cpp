@@ -90,13 +90,11 @@ constexpr int ReciprocalIterations(int fractionBits) {
   return iterations;
 }
 
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Rounding to Ext80
 
 template <int N>
-Ext80Bits RoundToExt80(bool negative, const Fixed<N>& magnitude, int scale) {
+Ext80Bits RoundToExt80At(bool negative, const Fixed<N>& magnitude, int scale) {
   constexpr int kFractionBits = Fixed<N>::kFractionBits;
   const int top = HighestBit(magnitude);
   const int exponent = top - kFractionBits + scale;
@@ -119,16 +117,16 @@ Ext80Bits RoundToExt80(bool negative, const Fixed<N>& magnitude, int scale) {
 }
 
 template <int N>
-std::optional<Ext80Bits> RoundedIfDecided(bool negative, const Fixed<N>& value, int scale,
-                                          int errorUnits, bool lastAttempt) {
+std::optional<Ext80Bits> RoundedIfDecidedAt(bool negative, const Fixed<N>& value, int scale,
+                                            int errorUnits, bool lastAttempt) {
   if (IsNegative(value)) negative = !negative;
   const Fixed<N> magnitude = Magnitude(value);
-  if (lastAttempt) return RoundToExt80(negative, magnitude, scale);
+  if (lastAttempt) return RoundToExt80At(negative, magnitude, scale);
   const Fixed<N> low = AddUnits(magnitude, -errorUnits);
   if (IsNegative(low) || IsZero(low)) return std::nullopt;
   const Fixed<N> high = AddUnits(magnitude, errorUnits);
-  const Ext80Bits rounded = RoundToExt80(negative, low, scale);
-  if (!(RoundToExt80(negative, high, scale) == rounded)) return std::nullopt;
+  const Ext80Bits rounded = RoundToExt80At(negative, low, scale);
+  if (!(RoundToExt80At(negative, high, scale) == rounded)) return std::nullopt;
   return rounded;
 }
 
@@ -136,25 +134,25 @@ std::optional<Ext80Bits> RoundedIfDecided(bool negative, const Fixed<N>& value, 
 // Series
 
 template <int N>
-Fixed<N> ArcTangentOverArgument(const Fixed<N>& tSquared) {
+Fixed<N> ArcTangentOverArgumentAt(const Fixed<N>& tSquared) {
   return AlternatingSeries(tSquared, kReciprocals, 1, 2,
                            TermsWithCoefficientsAtMostOne(Fixed<N>::kFractionBits));
 }
 
 template <int N>
-Fixed<N> CosineSeries(const Fixed<N>& dSquared) {
+Fixed<N> CosineSeriesAt(const Fixed<N>& dSquared) {
   return AlternatingSeries(dSquared, kInverseFactorials, 0, 2,
                            TermsWithFactorials(Fixed<N>::kFractionBits, 0));
 }
 
 template <int N>
-Fixed<N> SineOverArgument(const Fixed<N>& dSquared) {
+Fixed<N> SineOverArgumentAt(const Fixed<N>& dSquared) {
   return AlternatingSeries(dSquared, kInverseFactorials, 1, 2,
                            TermsWithFactorials(Fixed<N>::kFractionBits, 1));
 }
 
 template <int N>
-Fixed<N> LogOnePlusOverArgument(const Fixed<N>& t) {
+Fixed<N> LogOnePlusOverArgumentAt(const Fixed<N>& t) {
   return AlternatingSeries(t, kReciprocals, 1, 1,
                            TermsWithCoefficientsAtMostOne(Fixed<N>::kFractionBits));
 }
@@ -163,7 +161,7 @@ Fixed<N> LogOnePlusOverArgument(const Fixed<N>& t) {
 // Reciprocal
 
 template <int N>
-Fixed<N> Reciprocal(const Fixed<N>& d) {
+Fixed<N> ReciprocalAt(const Fixed<N>& d) {
   // floor(2^31 d) in [2^31, 2^32]; 2^62 / (that + 1) is 2^31/d less at most 2^-29 of it.
   const std::uint64_t top = (std::uint64_t{d.words[0]} << 31) | (d.words[1] >> 1);
   const std::uint64_t estimate = (std::uint64_t{1} << 62) / (top + 1);
@@ -175,21 +173,55 @@ Fixed<N> Reciprocal(const Fixed<N>& d) {
   return r;
 }
 
-// Both working precisions, compiled here once for the three functions.
-template Ext80Bits RoundToExt80(bool, const Fixed<kFastWords>&, int);
-template std::optional<Ext80Bits> RoundedIfDecided(bool, const Fixed<kFastWords>&, int, int, bool);
-template Fixed<kFastWords> ArcTangentOverArgument(const Fixed<kFastWords>&);
-template Fixed<kFastWords> CosineSeries(const Fixed<kFastWords>&);
-template Fixed<kFastWords> SineOverArgument(const Fixed<kFastWords>&);
-template Fixed<kFastWords> LogOnePlusOverArgument(const Fixed<kFastWords>&);
-template Fixed<kFastWords> Reciprocal(const Fixed<kFastWords>&);
-template Ext80Bits RoundToExt80(bool, const Fixed<kPreciseWords>&, int);
-template std::optional<Ext80Bits> RoundedIfDecided(bool, const Fixed<kPreciseWords>&, int, int,
-                                                   bool);
-template Fixed<kPreciseWords> ArcTangentOverArgument(const Fixed<kPreciseWords>&);
-template Fixed<kPreciseWords> CosineSeries(const Fixed<kPreciseWords>&);
-template Fixed<kPreciseWords> SineOverArgument(const Fixed<kPreciseWords>&);
-template Fixed<kPreciseWords> LogOnePlusOverArgument(const Fixed<kPreciseWords>&);
-template Fixed<kPreciseWords> Reciprocal(const Fixed<kPreciseWords>&);
+}  // namespace
+
+// The fast attempt's routines, compiled for speed.
+Ext80Bits RoundToExt80(bool negative, const FastFixed& magnitude, int scale) {
+  return RoundToExt80At(negative, magnitude, scale);
+}
+std::optional<Ext80Bits> RoundedIfDecided(bool negative, const FastFixed& value, int scale,
+                                          int errorUnits, bool lastAttempt) {
+  return RoundedIfDecidedAt(negative, value, scale, errorUnits, lastAttempt);
+}
+FastFixed ArcTangentOverArgument(const FastFixed& tSquared) {
+  return ArcTangentOverArgumentAt(tSquared);
+}
+FastFixed CosineSeries(const FastFixed& dSquared) {
+  return CosineSeriesAt(dSquared);
+}
+FastFixed SineOverArgument(const FastFixed& dSquared) {
+  return SineOverArgumentAt(dSquared);
+}
+FastFixed LogOnePlusOverArgument(const FastFixed& t) {
+  return LogOnePlusOverArgumentAt(t);
+}
+FastFixed Reciprocal(const FastFixed& d) {
+  return ReciprocalAt(d);
+}
+
+// The precise attempt's, as rare as it is: compiled for size.
+[[gnu::cold]] Ext80Bits RoundToExt80(bool negative, const PreciseFixed& magnitude, int scale) {
+  return RoundToExt80At(negative, magnitude, scale);
+}
+[[gnu::cold]] std::optional<Ext80Bits> RoundedIfDecided(bool negative, const PreciseFixed& value,
+                                                        int scale, int errorUnits,
+                                                        bool lastAttempt) {
+  return RoundedIfDecidedAt(negative, value, scale, errorUnits, lastAttempt);
+}
+[[gnu::cold]] PreciseFixed ArcTangentOverArgument(const PreciseFixed& tSquared) {
+  return ArcTangentOverArgumentAt(tSquared);
+}
+[[gnu::cold]] PreciseFixed CosineSeries(const PreciseFixed& dSquared) {
+  return CosineSeriesAt(dSquared);
+}
+[[gnu::cold]] PreciseFixed SineOverArgument(const PreciseFixed& dSquared) {
+  return SineOverArgumentAt(dSquared);
+}
+[[gnu::cold]] PreciseFixed LogOnePlusOverArgument(const PreciseFixed& t) {
+  return LogOnePlusOverArgumentAt(t);
+}
+[[gnu::cold]] PreciseFixed Reciprocal(const PreciseFixed& d) {
+  return ReciprocalAt(d);
+}
 
 }  // namespace console::functions

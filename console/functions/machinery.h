@@ -15,8 +15,7 @@
 // quarter unit for each truncated series (its first omitted term). Each bound
 // written beside an attempt is at least twice the sum so derived.
 //
-// The routines below are compiled once, in machinery.cpp, for the two
-// working precisions; each function's file holds its own attempt.
+// Each function's file holds its own attempt.
 #pragma once
 
 #include <cstdint>
@@ -41,19 +40,26 @@ inline Ext80Parts UnpackOperand(Ext80Bits x, ArithmeticFlags& flags) {
   return operand;
 }
 
+// The routines below come in both working precisions, compiled once in
+// machinery.cpp: the fast attempt's for speed, the precise attempt's, taken
+// as rarely as that attempt is, for size.
+using FastFixed = Fixed<kFastWords>;
+using PreciseFixed = Fixed<kPreciseWords>;
+
 // ---------------------------------------------------------------------------
 // Rounding to Ext80
 
 // value = magnitude × 2^scale, magnitude > 0 (its unit weighs 2^(scale − F)),
 // rounded to nearest, ties to even, with gradual underflow.
-template <int N>
-Ext80Bits RoundToExt80(bool negative, const Fixed<N>& magnitude, int scale);
+Ext80Bits RoundToExt80(bool negative, const FastFixed& magnitude, int scale);
+Ext80Bits RoundToExt80(bool negative, const PreciseFixed& magnitude, int scale);
 
 // Ziv's test: the rounding of value × 2^scale if every number within
 // `errorUnits` units of it rounds the same; on the last attempt, the rounding
 // of the value itself.
-template <int N>
-std::optional<Ext80Bits> RoundedIfDecided(bool negative, const Fixed<N>& value, int scale,
+std::optional<Ext80Bits> RoundedIfDecided(bool negative, const FastFixed& value, int scale,
+                                          int errorUnits, bool lastAttempt);
+std::optional<Ext80Bits> RoundedIfDecided(bool negative, const PreciseFixed& value, int scale,
                                           int errorUnits, bool lastAttempt);
 
 // ---------------------------------------------------------------------------
@@ -63,20 +69,20 @@ std::optional<Ext80Bits> RoundedIfDecided(bool negative, const Fixed<N>& value, 
 // quarter unit.
 
 // atan t / t = Σ (-1)^n t^2n / (2n + 1).
-template <int N>
-Fixed<N> ArcTangentOverArgument(const Fixed<N>& tSquared);
+FastFixed ArcTangentOverArgument(const FastFixed& tSquared);
+PreciseFixed ArcTangentOverArgument(const PreciseFixed& tSquared);
 
 // cos d = Σ (-1)^n d^2n / (2n)!.
-template <int N>
-Fixed<N> CosineSeries(const Fixed<N>& dSquared);
+FastFixed CosineSeries(const FastFixed& dSquared);
+PreciseFixed CosineSeries(const PreciseFixed& dSquared);
 
 // sin d / d = Σ (-1)^n d^2n / (2n + 1)!.
-template <int N>
-Fixed<N> SineOverArgument(const Fixed<N>& dSquared);
+FastFixed SineOverArgument(const FastFixed& dSquared);
+PreciseFixed SineOverArgument(const PreciseFixed& dSquared);
 
 // ln(1 + t) / t = Σ (-1)^n t^n / (n + 1).
-template <int N>
-Fixed<N> LogOnePlusOverArgument(const Fixed<N>& t);
+FastFixed LogOnePlusOverArgument(const FastFixed& t);
+PreciseFixed LogOnePlusOverArgument(const PreciseFixed& t);
 
 // ---------------------------------------------------------------------------
 // Reciprocal
@@ -84,8 +90,8 @@ Fixed<N> LogOnePlusOverArgument(const Fixed<N>& t);
 // 1/d for d in [1, 2], within 3 units: each iteration r + r(1 − d r) adds at
 // most 2 units to the exact iteration's result, and the next one squares them
 // away.
-template <int N>
-Fixed<N> Reciprocal(const Fixed<N>& d);
+FastFixed Reciprocal(const FastFixed& d);
+PreciseFixed Reciprocal(const PreciseFixed& d);
 
 // round(a × 2^bits) for a small a, halves up.
 template <int N>
