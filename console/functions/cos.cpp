@@ -1,7 +1,6 @@
 // The cosine: its argument reduced modulo π/2 (exactly, by as many bits of
 // 2/π as the argument needs), then to within 1/128 of a sixty-fourth, and
 // the sine or cosine series.
-#include <algorithm>
 #include <array>
 
 #include "functions/machinery.h"
@@ -85,11 +84,13 @@ ReducedArgument<N> ReduceModuloHalfPi(std::uint64_t m, int e) {
   constexpr int kFractionBits = Fixed<N>::kFractionBits;
   // Word j weighs m's last bit by 2^(e − 95 − 32j): a multiple of 4 below this.
   const int first = e >= 97 ? (e - 97) / 32 + 1 : 0;
-  const int available = std::min(kMostTwoOverPiWords, tables::kTwoOverPiWordCount - first);
+  const int left = tables::kTwoOverPiWordCount - first;
+  const int available = left < kMostTwoOverPiWords ? left : kMostTwoOverPiWords;
   int wantedFractionBits = 64 + kFractionBits + 32;  // y − k foreseen above 2^-32
   for (;;) {
     // The product's fraction bits: 63 + 32(first + count) − e.
-    const int count = std::clamp((wantedFractionBits + e - 63 + 31) / 32 - first, 3, available);
+    const int wantedCount = (wantedFractionBits + e - 63 + 31) / 32 - first;
+    const int count = wantedCount < 3 ? 3 : (wantedCount > available ? available : wantedCount);
     const ReductionProduct product = MultiplyByTwoOverPi(m, first, count);
     const int fractionBits = 63 + 32 * (first + count) - e;
     ReducedArgument<N> reduced;
@@ -118,7 +119,7 @@ ReducedArgument<N> ReduceModuloHalfPi(std::uint64_t m, int e) {
       reduced.precise = enough;
       return reduced;
     }
-    wantedFractionBits = fractionBits + (63 + kFractionBits - std::max(top, 0)) + 32;
+    wantedFractionBits = fractionBits + (63 + kFractionBits - (top > 0 ? top : 0)) + 32;
   }
 }
 

@@ -1,6 +1,5 @@
 #include "functions/machinery.h"
 
-#include <algorithm>
 #include <array>
 #include <bit>
 
@@ -10,32 +9,9 @@ namespace {
 // The weight of a denormal's last bit: 2^-16445.
 constexpr int kDenormalUnitExponent = kExt80SmallestNormalExponent - 63;
 
-// Coefficients for k = 0..80, more than the longest series takes; both tables
-// have one length so that one series routine reads either.
-constexpr std::size_t kSeriesCoefficients = 81;
-using SeriesCoefficients = std::array<tables::Constant, kSeriesCoefficients>;
-
-// floor(2^512 / k) for k = 1..80: the coefficients 1/k.
-constexpr SeriesCoefficients kReciprocals = [] {
-  SeriesCoefficients reciprocals{};
-  for (std::uint32_t k = 1; k < reciprocals.size(); ++k) {
-    reciprocals[k] = DivideMagnitudeBySmall(FixedFromInteger<tables::kWords>(1), k).words;
-  }
-  return reciprocals;
-}();
-
-// floor(2^512 / k!) for k = 0..80, each the floor of the one before over k,
-// which is the floor of 2^512 / k! itself.
-constexpr SeriesCoefficients kInverseFactorials = [] {
-  SeriesCoefficients inverses{};
-  Fixed<tables::kWords> current = FixedFromInteger<tables::kWords>(1);
-  inverses[0] = current.words;
-  for (std::uint32_t k = 1; k < inverses.size(); ++k) {
-    current = DivideMagnitudeBySmall(current, k);
-    inverses[k] = current.words;
-  }
-  return inverses;
-}();
+using tables::kInverseFactorials;
+using tables::kReciprocals;
+using tables::SeriesCoefficients;
 
 // Every series below is in a variable z with |z| ≤ 2^-14 (give or take a few
 // units of error) and coefficients at most 1, alternating and decreasing, so
@@ -64,9 +40,9 @@ constexpr int TermsWithFactorials(int fractionBits, int offset) {
 }
 
 static_assert(2 * TermsWithCoefficientsAtMostOne(32 * (kPreciseWords - 1)) - 1 <
-              static_cast<int>(kReciprocals.size()));
+              tables::kSeriesCoefficientCount);
 static_assert(2 * TermsWithFactorials(32 * (kPreciseWords - 1), 1) - 1 <
-              static_cast<int>(kInverseFactorials.size()));
+              tables::kSeriesCoefficientCount);
 
 // Σ_{n < terms} (-1)^n z^n coefficients[first + step n], by Horner's rule:
 // within 2 units plus 1.001 times z's error, as z·(partial sum) is small.
@@ -98,7 +74,7 @@ Ext80Bits RoundToExt80At(bool negative, const Fixed<N>& magnitude, int scale) {
   constexpr int kFractionBits = Fixed<N>::kFractionBits;
   const int top = HighestBit(magnitude);
   const int exponent = top - kFractionBits + scale;
-  int unitExponent = std::max(exponent - 63, kDenormalUnitExponent);
+  int unitExponent = exponent - 63 > kDenormalUnitExponent ? exponent - 63 : kDenormalUnitExponent;
   const int lowest = unitExponent + kFractionBits - scale;
   std::uint64_t kept = BitsFrom(magnitude, lowest);
   const bool half = BitAt(magnitude, lowest - 1);
