@@ -40,11 +40,38 @@ inline Ext80Parts UnpackOperand(Ext80Bits x, ArithmeticFlags& flags) {
   return operand;
 }
 
+using FastFixed = Fixed<kFastWords>;
+using PreciseFixed = Fixed<kPreciseWords>;
+
+// The precise attempt's arithmetic is called, not expanded: it is taken so
+// rarely that speed there is worth nothing, while each 17-word operation
+// expanded in place would add its whole loop, unrolled, to the code of each
+// function and to the time to compile it. Compiled once, in precise_fixed.cpp.
+extern template bool IsNegative(const PreciseFixed&);
+extern template bool IsZero(const PreciseFixed&);
+extern template PreciseFixed Add(const PreciseFixed&, const PreciseFixed&);
+extern template PreciseFixed Subtract(const PreciseFixed&, const PreciseFixed&);
+extern template PreciseFixed Negate(const PreciseFixed&);
+extern template PreciseFixed Magnitude(const PreciseFixed&);
+extern template bool IsLess(const PreciseFixed&, const PreciseFixed&);
+extern template PreciseFixed AddUnits(const PreciseFixed&, std::int64_t);
+extern template PreciseFixed MultiplyMagnitudes(const PreciseFixed&, const PreciseFixed&);
+extern template PreciseFixed Multiply(const PreciseFixed&, const PreciseFixed&);
+extern template PreciseFixed MultiplyBySmall(const PreciseFixed&, std::int64_t);
+extern template PreciseFixed DivideMagnitudeBySmall(const PreciseFixed&, std::uint32_t);
+extern template PreciseFixed ShiftRight(const PreciseFixed&, int);
+extern template PreciseFixed ShiftLeft(const PreciseFixed&, int);
+extern template bool BitAt(const PreciseFixed&, int);
+extern template std::uint32_t WordFromBottom(const PreciseFixed&, int);
+extern template std::uint64_t BitsFrom(const PreciseFixed&, int);
+extern template bool AnyBitBelow(const PreciseFixed&, int);
+extern template int HighestBit(const PreciseFixed&);
+extern template PreciseFixed FixedFromScaled<kPreciseWords>(std::uint64_t, int);
+extern template PreciseFixed FixedFromInteger<kPreciseWords>(std::int32_t);
+
 // The routines below come in both working precisions, compiled once in
 // machinery.cpp: the fast attempt's for speed, the precise attempt's, taken
 // as rarely as that attempt is, for size.
-using FastFixed = Fixed<kFastWords>;
-using PreciseFixed = Fixed<kPreciseWords>;
 
 // ---------------------------------------------------------------------------
 // Rounding to Ext80
@@ -92,6 +119,28 @@ PreciseFixed LogOnePlusOverArgument(const PreciseFixed& t);
 // away.
 FastFixed Reciprocal(const FastFixed& d);
 PreciseFixed Reciprocal(const PreciseFixed& d);
+
+// ---------------------------------------------------------------------------
+// Reduction modulo π/2
+
+// A reduced argument: x = k π/2 + r with |r| ≤ π/4 (and a few units), r = ±ρ
+// 2^scale, ρ in [1/2, 2).
+template <int N>
+struct ReducedArgument {
+  Fixed<N> rho;
+  int scale = 0;
+  int quadrant = 0;  // k mod 4
+  bool negative = false;
+  bool precise = true;  // ρ within 5.2 units
+};
+
+// x = m 2^(e−63) ≥ 25/32 reduced modulo π/2, ρ within 5.2 units (when
+// precise): in half_pi_reduction.cpp, for both working precisions.
+template <int N>
+ReducedArgument<N> ReduceModuloHalfPi(std::uint64_t m, int e);
+
+// ---------------------------------------------------------------------------
+// Scaling
 
 // round(a × 2^bits) for a small a, halves up.
 template <int N>

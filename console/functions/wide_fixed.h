@@ -125,24 +125,10 @@ constexpr Fixed<N> MultiplyMagnitudes(const Fixed<N>& a, const Fixed<N>& b) {
   return result;
 }
 
-// Products up to this width are expanded where they are used. A wider one
-// (only the rare precise attempt multiplies at 17 words) is one call:
-// expanded, each would add some 300 word products to the code, and to the
-// time to compile it, for no speed that matters.
-inline constexpr int kWidestExpandedProduct = 8;
-
-template <int N>
-[[gnu::noinline]] constexpr Fixed<N> MultiplyMagnitudesOutOfLine(const Fixed<N>& a,
-                                                                 const Fixed<N>& b) {
-  return MultiplyMagnitudes(a, b);
-}
-
 // The signed product, its magnitude truncated: within one unit of the exact one.
 template <int N>
 constexpr Fixed<N> Multiply(const Fixed<N>& a, const Fixed<N>& b) {
-  const Fixed<N> magnitude = N <= kWidestExpandedProduct
-                                 ? MultiplyMagnitudes(Magnitude(a), Magnitude(b))
-                                 : MultiplyMagnitudesOutOfLine(Magnitude(a), Magnitude(b));
+  const Fixed<N> magnitude = MultiplyMagnitudes(Magnitude(a), Magnitude(b));
   return IsNegative(a) != IsNegative(b) ? Negate(magnitude) : magnitude;
 }
 
