@@ -53,12 +53,10 @@ extern template PreciseFixed Add(const PreciseFixed&, const PreciseFixed&);
 extern template PreciseFixed Subtract(const PreciseFixed&, const PreciseFixed&);
 extern template PreciseFixed Negate(const PreciseFixed&);
 extern template PreciseFixed Magnitude(const PreciseFixed&);
-extern template bool IsLess(const PreciseFixed&, const PreciseFixed&);
 extern template PreciseFixed AddUnits(const PreciseFixed&, std::int64_t);
 extern template PreciseFixed MultiplyMagnitudes(const PreciseFixed&, const PreciseFixed&);
 extern template PreciseFixed Multiply(const PreciseFixed&, const PreciseFixed&);
 extern template PreciseFixed MultiplyBySmall(const PreciseFixed&, std::int64_t);
-extern template PreciseFixed DivideMagnitudeBySmall(const PreciseFixed&, std::uint32_t);
 extern template PreciseFixed ShiftRight(const PreciseFixed&, int);
 extern template PreciseFixed ShiftLeft(const PreciseFixed&, int);
 extern template bool BitAt(const PreciseFixed&, int);
@@ -69,9 +67,9 @@ extern template int HighestBit(const PreciseFixed&);
 extern template PreciseFixed FixedFromScaled<kPreciseWords>(std::uint64_t, int);
 extern template PreciseFixed FixedFromInteger<kPreciseWords>(std::int32_t);
 
-// The routines below come in both working precisions, compiled once in
-// machinery.cpp: the fast attempt's for speed, the precise attempt's, taken
-// as rarely as that attempt is, for size.
+// The routines below come in both working precisions, compiled once (in
+// machinery.cpp but for the reduction): the fast attempt's for speed, the
+// precise attempt's, taken as rarely as that attempt is, for size.
 
 // ---------------------------------------------------------------------------
 // Rounding to Ext80
