@@ -1,11 +1,10 @@
-// The functions' constant tables, word for word against MPFR: the bits of
-// 2/π for the cosine's reduction, π/2, ln 2 and the tables of sixty-fourths
-// and logarithm steps.
-#include "functions/function_tables.h"
-
+// The functions' constant tables, word for word against MPFR and GMP: the
+// bits of 2/π for the cosine's reduction, π/2, ln 2, the tables of
+// sixty-fourths and logarithm steps, and the series' coefficients.
 #include <gtest/gtest.h>
 
 #include "function_constants_model.h"
+#include "functions/function_tables.h"
 
 namespace {
 
@@ -47,6 +46,13 @@ TEST(FunctionTables, LogarithmStepsHaveMpfrsBits) {
     EXPECT_EQ(tables::kMinusLogStep2[j - tables::kLogFirstStep2],
               model::MinusLogOf(tables::LogStep2Multiplier(j), tables::kLogStep2Bits))
         << "step 2, j = " << j;
+  }
+}
+
+TEST(FunctionTables, SeriesCoefficientsAreGmpsFloors) {
+  for (int k = 0; k < tables::kSeriesCoefficientCount; ++k) {
+    EXPECT_EQ(tables::kReciprocals[k], model::FloorOfReciprocal(k)) << "1/" << k;
+    EXPECT_EQ(tables::kInverseFactorials[k], model::FloorOfInverseFactorial(k)) << "1/" << k << "!";
   }
 }
 

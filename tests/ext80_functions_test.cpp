@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "functions/functions.h"
 #include "math_functions.h"
 #include "oracle_cases.h"
+#include "precise_attempt_arguments.h"
 #include "real48.h"
 #include "working_arithmetic.h"
 
@@ -27,6 +29,7 @@ using console::ArithmeticFlags;
 using console::Ext80;
 using console::Ext80Bits;
 using console::MakeExt80Bits;
+using console::Negated;
 namespace functions = console::functions;
 
 enum class Function { kArcTangent, kCosine, kNaturalLogarithm };
@@ -150,10 +153,6 @@ Ext80Bits Bits(std::string_view text) {
   return model::Ext80FromText(text).Bits();
 }
 
-Ext80Bits Negated(Ext80Bits x) {
-  return {x.significand, static_cast<std::uint16_t>(x.signAndExponent ^ console::kExt80SignBit)};
-}
-
 // The finite Ext80 values just below, at and just above v.
 std::vector<Ext80Bits> Around(Ext80Bits v, int steps) {
   std::vector<Ext80Bits> values{v};
@@ -233,7 +232,7 @@ Ext80Bits NearestToMultipleOfHalfPiAt(int e) {
 
 // The finite values every function meets at the edges of its reductions and
 // of the format.
-std::vector<Ext80Bits> CommonHardCases() {
+std::vector<Ext80Bits> EdgesOfTheReductionsAndOfTheFormat() {
   std::vector<Ext80Bits> cases;
   const auto add = [&](const std::vector<Ext80Bits>& more) {
     cases.insert(cases.end(), more.begin(), more.end());
@@ -272,8 +271,8 @@ std::vector<Ext80Bits> WithNegatives(std::vector<Ext80Bits> cases) {
   return cases;
 }
 
-TEST(ArcTangent, HardCasesAreCorrectlyRounded) {
-  std::vector<Ext80Bits> cases = WithNegatives(CommonHardCases());
+TEST(ArcTangent, EdgesOfItsReductionsAndOfTheFormatAreCorrectlyRounded) {
+  std::vector<Ext80Bits> cases = WithNegatives(EdgesOfTheReductionsAndOfTheFormat());
   // Tiny arguments whose results are subnormal or just normal.
   for (std::uint64_t significand :
        {std::uint64_t{1}, std::uint64_t{3}, std::uint64_t{0x7FFFFFFFFFFFFFFF},
@@ -283,8 +282,8 @@ TEST(ArcTangent, HardCasesAreCorrectlyRounded) {
   for (const Ext80Bits x : cases) ExpectCorrectlyRounded(Function::kArcTangent, x);
 }
 
-TEST(Cosine, HardCasesAreCorrectlyRounded) {
-  std::vector<Ext80Bits> cases = CommonHardCases();
+TEST(Cosine, EdgesOfItsReductionsAndOfTheFormatAreCorrectlyRounded) {
+  std::vector<Ext80Bits> cases = EdgesOfTheReductionsAndOfTheFormat();
   // Near multiples of π/2, where the reduction cancels most of the argument.
   for (const char* k : {"1", "2", "3", "4", "5", "7", "100", "1001", "65536", "123456789", "1e15",
                         "3e18", "5.8e18", "1e30", "1e300", "1e3000", "1e4900"}) {
@@ -298,8 +297,8 @@ TEST(Cosine, HardCasesAreCorrectlyRounded) {
   for (const Ext80Bits x : WithNegatives(cases)) ExpectCorrectlyRounded(Function::kCosine, x);
 }
 
-TEST(NaturalLogarithm, HardCasesAreCorrectlyRounded) {
-  std::vector<Ext80Bits> cases = CommonHardCases();
+TEST(NaturalLogarithm, EdgesOfItsReductionsAndOfTheFormatAreCorrectlyRounded) {
+  std::vector<Ext80Bits> cases = EdgesOfTheReductionsAndOfTheFormat();
   // Near 1, where the result is tiny and kept relative to x − 1, and at the
   // edges of the reduction to [√2/2, √2).
   for (const Ext80Bits near : {Ext80(1).Bits(), Bits("1.4142135623730950488"),
@@ -323,6 +322,34 @@ TEST(NaturalLogarithm, HardCasesAreCorrectlyRounded) {
     // Zero and the negatives are the special cases below.
     if (console::IsNegative(x) || x.significand == 0) continue;
     ExpectCorrectlyRounded(Function::kNaturalLogarithm, x);
+  }
+}
+
+// Arguments whose results lie nearer a rounding boundary than the first
+// attempt can tell, from precise_attempt_arguments.h: the usual order must
+// take the precise attempt for every one, and both orders give MPFR's
+// rounding. Odd and even functions are checked at -x too.
+TEST(Functions, ArgumentsNearARoundingBoundaryTakeThePreciseAttempt) {
+  struct Family {
+    Function f;
+    std::span<const Ext80Bits> arguments;
+    bool negativesToo;
+  };
+  const Family families[] = {
+      {Function::kArcTangent, precise_attempt::kArcTangentNearZero, true},
+      {Function::kArcTangent, precise_attempt::kArcTangentNearInfinity, true},
+      {Function::kCosine, precise_attempt::kCosineNearZero, true},
+      {Function::kNaturalLogarithm, precise_attempt::kNaturalLogarithmNearOne, false},
+  };
+  for (const Family& family : families) {
+    ASSERT_FALSE(family.arguments.empty()) << NameOf(family.f);
+    for (const Ext80Bits x : family.arguments) {
+      for (const Ext80Bits argument : {x, Negated(x)}) {
+        if (argument != x && !family.negativesToo) continue;
+        EXPECT_TRUE(ExpectCorrectlyRounded(family.f, argument))
+            << NameOf(family.f) << "(" << Hex(argument) << ") was decided by the first attempt";
+      }
+    }
   }
 }
 

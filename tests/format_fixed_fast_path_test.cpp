@@ -4,6 +4,7 @@
 // decimals), powers of ten, ties, the switches between scalings, and the
 // ends of the range. The exact power-of-ten comparisons under it are held
 // to exact naturals.
+#include <gmp.h>
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
@@ -12,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "text/decimal.h"
 #include "ext80_mpfr.h"
 #include "format_fixed.h"
-#include "text/format_fixed_by_ext80.h"
 #include "oracle_cases.h"
+#include "text/decimal.h"
+#include "text/format_fixed_by_ext80.h"
 
 namespace {
 
@@ -243,6 +244,29 @@ TEST(PowerOfTenComparison, BoundsAgreeWithNaturalsNextToEveryPower) {
           << Describe(x) << " against 10^" << k;
     }
   }
+}
+
+// The exact comparisons hold every power of five they meet: 5^4951 has no
+// more bits than their storage is sized for, and the powers of ten compared
+// reach past both ends of the format.
+TEST(PowerOfTenComparison, ItsNaturalsHoldTheLargestPowerOfFive) {
+  mpz_t power;
+  mpz_init(power);
+  mpz_ui_pow_ui(power, 5, console::decimal::kLargestFiveExponent);
+  EXPECT_LE(mpz_sizeinbase(power, 2),
+            static_cast<std::size_t>(console::decimal::kBitsOfLargestPowerOfFive));
+  mpz_clear(power);
+  mpfr_t bound, end;
+  mpfr_inits2(20000, bound, end, nullptr);
+  mpfr_set_ui(bound, 10, MPFR_RNDN);
+  mpfr_pow_si(bound, bound, -console::decimal::kLargestFiveExponent, MPFR_RNDD);
+  model::SetMpfr(end, Ext80::FromBits(model::kSmallestSubnormalBits));
+  EXPECT_LT(mpfr_cmp(bound, end), 0) << "10^-" << console::decimal::kLargestFiveExponent;
+  mpfr_set_ui(bound, 10, MPFR_RNDN);
+  mpfr_pow_si(bound, bound, 4933, MPFR_RNDD);
+  model::SetMpfr(end, model::kLargestExt80);
+  EXPECT_GT(mpfr_cmp(bound, end), 0) << "10^4933";
+  mpfr_clears(bound, end, nullptr);
 }
 
 // The exponent of the magnitude, against MPFR: 1 <= |x| × 10^-E < 10, with

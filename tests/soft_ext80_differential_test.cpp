@@ -196,6 +196,8 @@ constexpr Ext80Bits kPositiveZero = {0, 0};
 constexpr Ext80Bits kNegativeZero = {0, 0x8000};
 constexpr Ext80Bits kPositiveInfinity = {kIntegerBit, kSpecialExponent};
 constexpr Ext80Bits kNegativeInfinity = {kIntegerBit, 0xFFFF};
+// What the x87 gives for an invalid operation: negative, quiet, no payload.
+constexpr Ext80Bits kRealIndefinite = {kIntegerBit | kQuietBit, 0xFFFF};
 
 constexpr ArithmeticFlags kI = console::kFlagInvalid;
 constexpr ArithmeticFlags kD = console::kFlagDenormalOperand;
@@ -298,19 +300,19 @@ const BinaryCase kBinaryCases[] = {
      X87Divide,
      kPositiveZero,
      kPositiveZero,
-     {soft::kRealIndefinite, kI}},
+     {kRealIndefinite, kI}},
     {"inf - inf is invalid",
      kSubtract,
      X87Subtract,
      kPositiveInfinity,
      kPositiveInfinity,
-     {soft::kRealIndefinite, kI}},
+     {kRealIndefinite, kI}},
     {"0 * -inf is invalid",
      kMultiply,
      X87Multiply,
      kPositiveZero,
      kNegativeInfinity,
-     {soft::kRealIndefinite, kI}},
+     {kRealIndefinite, kI}},
     {"-1 / +0 divides by zero",
      kDivide,
      X87Divide,
@@ -370,19 +372,19 @@ const BinaryCase kBinaryCases[] = {
      X87Add,
      {0x4000000000000000, kBias},
      kOne,
-     {soft::kRealIndefinite, kI}},
+     {kRealIndefinite, kI}},
     {"a pseudo-infinity is invalid",
      kMultiply,
      X87Multiply,
      {0, 0x7FFF},
      kOne,
-     {soft::kRealIndefinite, kI}},
+     {kRealIndefinite, kI}},
     {"a pseudo-NaN is invalid even beside a quiet NaN",
      kAdd,
      X87Add,
      {0x4000000000000001, 0x7FFF},
      {0xC000000000000001, 0x7FFF},
-     {soft::kRealIndefinite, kI}},
+     {kRealIndefinite, kI}},
     {"a pseudo-denormal counts as exponent 1",
      kAdd,
      X87Add,

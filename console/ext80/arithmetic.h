@@ -69,9 +69,7 @@ inline void SetFaultsAfter(ArithmeticFlags faults, Ext80& result) {
 // fabs: only the sign changes.
 inline Ext80 Absolute(Ext80 x) {
 #if defined(CONSOLE_SOFT_EXT80)
-  const Ext80Bits bits = x.Bits();
-  return Ext80::FromBits(
-      {bits.significand, static_cast<std::uint16_t>(bits.signAndExponent & kExt80ExponentMask)});
+  return Ext80::FromBits(WithSign(x.Bits(), false));
 #else
   return Ext80::Native(__builtin_fabsl(x.NativeValue()));
 #endif

@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "ext80/arithmetic.h"
 #include "ext80_bits.h"
 #include "failure.h"
 #include "working_arithmetic.h"
@@ -47,16 +48,14 @@ Ext80 LoadReal48(Real48 r) {
 }
 
 Real48Rounding RoundToReal48(Ext80 x) {
-  const Ext80Bits bits = x.Bits();
-  if (!IsFinite(bits)) return {kReal48Zero, true};
-  if (bits.significand == 0) return {kReal48Zero, false};
-  // Subnormals lie far below 2^-128; normalising them keeps the exponent
-  // arithmetic below honest all the same.
-  const int leadingZeros = std::countl_zero(bits.significand);
-  const std::uint64_t significand = bits.significand << leadingZeros;
-  const int binaryExponent = SignificandScaleOf(bits) + 63 - leadingZeros;
+  // Subnormals lie far below 2^-128; taken apart like the normals, they
+  // keep the exponent arithmetic below honest all the same.
+  const Ext80Parts parts = Unpack(x.Bits());
+  if (parts.kind == Ext80Class::kZero) return {kReal48Zero, false};
+  if (!IsNumber(parts.kind)) return {kReal48Zero, true};
+  const std::uint64_t significand = parts.significand;
 
-  int biased = binaryExponent + kReal48Bias;
+  int biased = parts.exponent + kReal48Bias;
   if (biased <= 0) return {kReal48Zero, false};
   constexpr int kDroppedBits = 63 - kFractionBits;
   std::uint64_t kept = significand >> kDroppedBits;
@@ -66,7 +65,7 @@ Real48Rounding RoundToReal48(Ext80 x) {
     ++biased;
   }
   if (biased > 255) return {kReal48Zero, true};
-  return {PackReal48(IsNegative(bits), static_cast<unsigned>(biased), kept & kFractionMask), false};
+  return {PackReal48(parts.negative, static_cast<unsigned>(biased), kept & kFractionMask), false};
 }
 
 Real48 StoreReal48(Ext80 x, Place place) {

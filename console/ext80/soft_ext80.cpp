@@ -12,88 +12,19 @@
 namespace console::soft {
 namespace {
 
-constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
-// Set in a quiet NaN's significand, clear in a signalling one's.
-constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 62;
 // The lower word of a 128-bit significand holding exactly half a unit in the last place.
 constexpr std::uint64_t kHalfUnit = std::uint64_t{1} << 63;
-// The biased exponent of infinities and NaNs.
-constexpr int kSpecialExponent = 0x7FFF;
 
-enum class Kind : std::uint8_t {
-  kZero,
-  kFinite,
-  kInfinity,
-  kQuietNaN,
-  kSignalingNaN,
-  kUnsupported
-};
-
-// An operand taken apart. A finite one has its integer bit set and an
-// exponent that may go below 1, so denormals are ordinary values here.
-struct Operand {
-  Kind kind;
-  bool negative;
-  bool denormal;  // encoded with exponent 0: raises denormal-operand
-  int exponent;   // biased
-  std::uint64_t significand;
-};
-
-Kind KindOfSpecial(std::uint64_t significand) {
-  if ((significand & kIntegerBit) == 0) return Kind::kUnsupported;  // pseudo-infinity or pseudo-NaN
-  if (significand == kIntegerBit) return Kind::kInfinity;
-  return (significand & kQuietBit) != 0 ? Kind::kQuietNaN : Kind::kSignalingNaN;
-}
-
-Operand Classify(Ext80Bits bits) {
-  Operand operand{Kind::kFinite, (bits.signAndExponent & kExt80SignBit) != 0, false,
-                  bits.signAndExponent & kExt80ExponentMask, bits.significand};
-  if (operand.exponent == kSpecialExponent) {
-    operand.kind = KindOfSpecial(operand.significand);
-  } else if (operand.exponent == 0) {
-    if (operand.significand == 0) {
-      operand.kind = Kind::kZero;
-    } else {
-      // A pseudo-denormal (integer bit set) already has the value it would
-      // have with exponent 1; a denormal is normalised below exponent 1.
-      operand.denormal = true;
-      const int shift = std::countl_zero(operand.significand);
-      operand.exponent = 1 - shift;
-      operand.significand <<= shift;
-    }
-  } else if ((operand.significand & kIntegerBit) == 0) {
-    operand.kind = Kind::kUnsupported;  // an unnormal
-  }
-  return operand;
-}
-
-bool IsNaN(const Operand& x) {
-  return x.kind == Kind::kQuietNaN || x.kind == Kind::kSignalingNaN;
-}
+// An operand taken apart: a number has its integer bit set and an exponent
+// that may go below the normal range, so denormals are ordinary values here.
+using Operand = Ext80Parts;
 
 bool IsNaNOrUnsupported(const Operand& x) {
-  return IsNaN(x) || x.kind == Kind::kUnsupported;
+  return x.kind == Ext80Class::kNaN || x.kind == Ext80Class::kUnsupported;
 }
 
-Ext80Bits Encode(bool negative, int biasedExponent, std::uint64_t significand) {
-  return {significand, static_cast<std::uint16_t>((negative ? kExt80SignBit : 0) | biasedExponent)};
-}
-
-Ext80Bits Zero(bool negative) {
-  return Encode(negative, 0, 0);
-}
-
-Ext80Bits Infinity(bool negative) {
-  return Encode(negative, kSpecialExponent, kIntegerBit);
-}
-
-Ext80Bits Invalid(ArithmeticFlags& flags) {
-  flags |= kFlagInvalid;
-  return kRealIndefinite;
-}
-
-Ext80Bits Quieted(Ext80Bits nan) {
-  return {nan.significand | kQuietBit, nan.signAndExponent};
+bool IsQuietNaN(const Operand& x) {
+  return x.kind == Ext80Class::kNaN && (x.significand & kExt80QuietBit) != 0;
 }
 
 // The x87's answer when at least one operand is a NaN or unsupported: an
@@ -101,10 +32,12 @@ Ext80Bits Quieted(Ext80Bits nan) {
 // larger significand wins, and of two equal ones the positive.
 Ext80Bits PropagateNaN(Ext80Bits aBits, const Operand& a, Ext80Bits bBits, const Operand& b,
                        ArithmeticFlags& flags) {
-  if (a.kind == Kind::kUnsupported || b.kind == Kind::kUnsupported) return Invalid(flags);
-  if (a.kind == Kind::kSignalingNaN || b.kind == Kind::kSignalingNaN) flags |= kFlagInvalid;
-  if (!IsNaN(a)) return Quieted(bBits);
-  if (!IsNaN(b)) return Quieted(aBits);
+  if (a.kind == Ext80Class::kUnsupported || b.kind == Ext80Class::kUnsupported) {
+    return InvalidOperation(flags);
+  }
+  if (IsSignalingNaN(aBits) || IsSignalingNaN(bBits)) flags |= kFlagInvalid;
+  if (a.kind != Ext80Class::kNaN) return Quieted(bBits);
+  if (b.kind != Ext80Class::kNaN) return Quieted(aBits);
   if (aBits.significand != bBits.significand) {
     return Quieted(aBits.significand > bBits.significand ? aBits : bBits);
   }
@@ -112,7 +45,9 @@ Ext80Bits PropagateNaN(Ext80Bits aBits, const Operand& a, Ext80Bits bBits, const
 }
 
 void NoteDenormalOperands(const Operand& a, const Operand& b, ArithmeticFlags& flags) {
-  if (a.denormal || b.denormal) flags |= kFlagDenormalOperand;
+  if (a.kind == Ext80Class::kSubnormal || b.kind == Ext80Class::kSubnormal) {
+    flags |= kFlagDenormalOperand;
+  }
 }
 
 // Shifts right, ORing every bit shifted out into the lowest bit, so that
@@ -133,10 +68,11 @@ bool RoundsUp(std::uint64_t kept, std::uint64_t discarded) {
 // Below the normal range: denormalise, then round once at the fixed
 // exponent. Underflow is tininess after rounding to 64 bits with an
 // unbounded exponent, together with an inexact denormal result.
-Ext80Bits RoundTiny(bool negative, int exponent, UInt128 significand, ArithmeticFlags& flags) {
-  const bool reachesNormalRange = exponent == 0 && significand.high == ~std::uint64_t{0} &&
+Ext80Bits RoundTiny(bool negative, int biasedExponent, UInt128 significand,
+                    ArithmeticFlags& flags) {
+  const bool reachesNormalRange = biasedExponent == 0 && significand.high == ~std::uint64_t{0} &&
                                   RoundsUp(significand.high, significand.low);
-  const UInt128 denormal = ShiftRightJamming(significand, 1 - exponent);
+  const UInt128 denormal = ShiftRightJamming(significand, 1 - biasedExponent);
   std::uint64_t result = denormal.high;
   if (RoundsUp(result, denormal.low)) ++result;
   if (denormal.low != 0) {
@@ -144,36 +80,37 @@ Ext80Bits RoundTiny(bool negative, int exponent, UInt128 significand, Arithmetic
     if (!reachesNormalRange) flags |= kFlagUnderflow;
   }
   // Rounding up into the integer bit makes the smallest normal, exponent 1.
-  return Encode(negative, (result & kIntegerBit) != 0 ? 1 : 0, result);
+  return MakeExt80Bits(negative, (result & kExt80IntegerBit) != 0 ? 1 : 0, result);
 }
 
 // `significand` has its integer bit at bit 127; the value is
-// significand / 2^127 × 2^(exponent − bias), before rounding to 64 bits.
+// significand / 2^127 × 2^exponent, before rounding to 64 bits.
 Ext80Bits RoundAndEncode(bool negative, int exponent, UInt128 significand, ArithmeticFlags& flags) {
-  if (exponent < 1) return RoundTiny(negative, exponent, significand, flags);
+  int biased = exponent + kExt80ExponentBias;
+  if (biased < 1) return RoundTiny(negative, biased, significand, flags);
   std::uint64_t result = significand.high;
   if (RoundsUp(result, significand.low)) {
     ++result;
     if (result == 0) {  // carried out of the integer bit
-      result = kIntegerBit;
-      ++exponent;
+      result = kExt80IntegerBit;
+      ++biased;
     }
   }
-  if (exponent >= kSpecialExponent) {
+  if (biased >= kExt80SpecialExponent) {
     flags |= kFlagOverflow | kFlagInexact;
-    return Infinity(negative);
+    return Ext80Infinity(negative);
   }
   if (significand.low != 0) flags |= kFlagInexact;
-  return Encode(negative, exponent, result);
+  return MakeExt80Bits(negative, biased, result);
 }
 
-// A finite non-zero operand, re-encoded: a pseudo-denormal becomes normal.
-Ext80Bits Reencode(const Operand& x, ArithmeticFlags& flags) {
-  return RoundAndEncode(x.negative, x.exponent, {x.significand, 0}, flags);
+// A number operand, re-encoded: a pseudo-denormal becomes normal.
+Ext80Bits Reencode(const Operand& x) {
+  return PackNumber(x.negative, x.exponent, x.significand);
 }
 
-// Both operands finite and non-zero; signs as they enter the sum.
-Ext80Bits AddFinite(Operand a, Operand b, ArithmeticFlags& flags) {
+// Both operands numbers; signs as they enter the sum.
+Ext80Bits AddNumbers(Operand a, Operand b, ArithmeticFlags& flags) {
   if (a.exponent < b.exponent || (a.exponent == b.exponent && a.significand < b.significand)) {
     std::swap(a, b);
   }
@@ -188,36 +125,39 @@ Ext80Bits AddFinite(Operand a, Operand b, ArithmeticFlags& flags) {
     if (IsLess(sum, larger)) {  // carried past bit 127
       const std::uint64_t lost = sum.low & 1;
       sum = ShiftRight(sum, 1);
-      sum.high |= kIntegerBit;
+      sum.high |= kExt80IntegerBit;
       sum.low |= lost;
       ++exponent;
     }
     return RoundAndEncode(a.negative, exponent, sum, flags);
   }
   const UInt128 difference = Subtract(larger, smaller);
-  if (difference == UInt128{0, 0}) return Zero(false);  // x − x is +0 when rounding to nearest
+  if (difference == UInt128{0, 0}) return Ext80Zero(false);  // x − x is +0 when rounding to nearest
   const int shift = CountLeadingZeros(difference);
   return RoundAndEncode(a.negative, a.exponent - shift, ShiftLeft(difference, shift), flags);
 }
 
 Ext80Bits AddWithSignOfB(Ext80Bits aBits, Ext80Bits bBits, bool flipSignOfB,
                          ArithmeticFlags& flags) {
-  const Operand a = Classify(aBits);
-  Operand b = Classify(bBits);
+  const Operand a = Unpack(aBits);
+  Operand b = Unpack(bBits);
   // A NaN subtrahend keeps its sign.
   if (IsNaNOrUnsupported(a) || IsNaNOrUnsupported(b))
     return PropagateNaN(aBits, a, bBits, b, flags);
   b.negative = b.negative != flipSignOfB;
   NoteDenormalOperands(a, b, flags);
-  if (a.kind == Kind::kInfinity && b.kind == Kind::kInfinity && a.negative != b.negative) {
-    return Invalid(flags);
+  if (a.kind == Ext80Class::kInfinity && b.kind == Ext80Class::kInfinity &&
+      a.negative != b.negative) {
+    return InvalidOperation(flags);
   }
-  if (a.kind == Kind::kInfinity) return Infinity(a.negative);
-  if (b.kind == Kind::kInfinity) return Infinity(b.negative);
-  if (a.kind == Kind::kZero && b.kind == Kind::kZero) return Zero(a.negative && b.negative);
-  if (a.kind == Kind::kZero) return Reencode(b, flags);
-  if (b.kind == Kind::kZero) return Reencode(a, flags);
-  return AddFinite(a, b, flags);
+  if (a.kind == Ext80Class::kInfinity) return Ext80Infinity(a.negative);
+  if (b.kind == Ext80Class::kInfinity) return Ext80Infinity(b.negative);
+  if (a.kind == Ext80Class::kZero && b.kind == Ext80Class::kZero) {
+    return Ext80Zero(a.negative && b.negative);
+  }
+  if (a.kind == Ext80Class::kZero) return Reencode(b);
+  if (b.kind == Ext80Class::kZero) return Reencode(a);
+  return AddNumbers(a, b, flags);
 }
 
 // Quotient and remainder steps of long division, 64 bits at a time; the
@@ -228,13 +168,6 @@ UInt128 DivideSignificands(std::uint64_t dividend, std::uint64_t divisor) {
   const Quotient64 upper = DivideBy64(scaled, divisor);
   const Quotient64 lower = DivideBy64({upper.remainder, 0}, divisor);
   return {upper.quotient, lower.quotient | (lower.remainder != 0 ? 1u : 0u)};
-}
-
-// Sign, biased exponent and 64-bit significand of a non-zero magnitude.
-Ext80Bits EncodeInteger(bool negative, std::uint64_t magnitude) {
-  if (magnitude == 0) return Zero(false);  // fild gives +0
-  const int shift = std::countl_zero(magnitude);
-  return Encode(negative, kExt80ExponentBias + 63 - shift, magnitude << shift);
 }
 
 struct IeeeFormat {
@@ -250,22 +183,22 @@ Ext80Bits FromIeeeBits(std::uint64_t bits, IeeeFormat format, ArithmeticFlags& f
   const std::uint64_t fraction = bits & ((std::uint64_t{1} << format.fractionBits) - 1);
   const int alignment = 63 - format.fractionBits;  // puts the fraction just below the integer bit
   if (exponentField == maxExponentField) {
-    if (fraction == 0) return Infinity(negative);
-    const std::uint64_t significand = kIntegerBit | (fraction << alignment);
-    if ((significand & kQuietBit) == 0) flags |= kFlagInvalid;
-    return Encode(negative, kSpecialExponent, significand | kQuietBit);
+    if (fraction == 0) return Ext80Infinity(negative);
+    return PassedOnNaN(
+        MakeExt80Bits(negative, kExt80SpecialExponent, kExt80IntegerBit | (fraction << alignment)),
+        flags);
   }
   if (exponentField == 0) {
-    if (fraction == 0) return Zero(negative);
+    if (fraction == 0) return Ext80Zero(negative);
     flags |= kFlagDenormalOperand;
     // value = fraction × 2^(1 − bias − fractionBits), exact in 64 bits
     const int shift = std::countl_zero(fraction);
-    return Encode(negative,
-                  kExt80ExponentBias + (63 - shift) + 1 - format.bias - format.fractionBits,
-                  fraction << shift);
+    return MakeExt80Bits(negative,
+                         kExt80ExponentBias + (63 - shift) + 1 - format.bias - format.fractionBits,
+                         fraction << shift);
   }
-  return Encode(negative, static_cast<int>(exponentField) - format.bias + kExt80ExponentBias,
-                kIntegerBit | (fraction << alignment));
+  return MakeExt80Bits(negative, static_cast<int>(exponentField) - format.bias + kExt80ExponentBias,
+                       kExt80IntegerBit | (fraction << alignment));
 }
 
 }  // namespace
@@ -279,21 +212,21 @@ Ext80Bits Subtract(Ext80Bits a, Ext80Bits b, ArithmeticFlags& flags) {
 }
 
 Ext80Bits Multiply(Ext80Bits aBits, Ext80Bits bBits, ArithmeticFlags& flags) {
-  const Operand a = Classify(aBits);
-  const Operand b = Classify(bBits);
+  const Operand a = Unpack(aBits);
+  const Operand b = Unpack(bBits);
   if (IsNaNOrUnsupported(a) || IsNaNOrUnsupported(b))
     return PropagateNaN(aBits, a, bBits, b, flags);
   NoteDenormalOperands(a, b, flags);
   const bool negative = a.negative != b.negative;
-  if (a.kind == Kind::kInfinity || b.kind == Kind::kInfinity) {
-    if (a.kind == Kind::kZero || b.kind == Kind::kZero) return Invalid(flags);
-    return Infinity(negative);
+  if (a.kind == Ext80Class::kInfinity || b.kind == Ext80Class::kInfinity) {
+    if (a.kind == Ext80Class::kZero || b.kind == Ext80Class::kZero) return InvalidOperation(flags);
+    return Ext80Infinity(negative);
   }
-  if (a.kind == Kind::kZero || b.kind == Kind::kZero) return Zero(negative);
+  if (a.kind == Ext80Class::kZero || b.kind == Ext80Class::kZero) return Ext80Zero(negative);
   // The product of two significands in [2^63, 2^64) lies in [2^126, 2^128): exact.
   UInt128 product = MultiplyWide(a.significand, b.significand);
-  int exponent = a.exponent + b.exponent - kExt80ExponentBias + 1;
-  if ((product.high & kIntegerBit) == 0) {
+  int exponent = a.exponent + b.exponent + 1;
+  if ((product.high & kExt80IntegerBit) == 0) {
     product = ShiftLeft(product, 1);
     --exponent;
   }
@@ -301,47 +234,49 @@ Ext80Bits Multiply(Ext80Bits aBits, Ext80Bits bBits, ArithmeticFlags& flags) {
 }
 
 Ext80Bits Divide(Ext80Bits aBits, Ext80Bits bBits, ArithmeticFlags& flags) {
-  const Operand a = Classify(aBits);
-  const Operand b = Classify(bBits);
+  const Operand a = Unpack(aBits);
+  const Operand b = Unpack(bBits);
   if (IsNaNOrUnsupported(a) || IsNaNOrUnsupported(b))
     return PropagateNaN(aBits, a, bBits, b, flags);
   const bool negative = a.negative != b.negative;
   // A zero divisor is judged before denormal operands are noted.
-  if (b.kind == Kind::kZero) {
-    if (a.kind == Kind::kZero) return Invalid(flags);
-    if (a.kind == Kind::kFinite) flags |= kFlagZeroDivide;
-    return Infinity(negative);
+  if (b.kind == Ext80Class::kZero) {
+    if (a.kind == Ext80Class::kZero) return InvalidOperation(flags);
+    if (IsNumber(a.kind)) flags |= kFlagZeroDivide;
+    return Ext80Infinity(negative);
   }
   NoteDenormalOperands(a, b, flags);
-  if (a.kind == Kind::kInfinity) {
-    if (b.kind == Kind::kInfinity) return Invalid(flags);
-    return Infinity(negative);
+  if (a.kind == Ext80Class::kInfinity) {
+    if (b.kind == Ext80Class::kInfinity) return InvalidOperation(flags);
+    return Ext80Infinity(negative);
   }
-  if (a.kind == Kind::kZero || b.kind == Kind::kInfinity) return Zero(negative);
-  const int exponent =
-      a.exponent - b.exponent + kExt80ExponentBias - (a.significand < b.significand ? 1 : 0);
+  if (a.kind == Ext80Class::kZero || b.kind == Ext80Class::kInfinity) return Ext80Zero(negative);
+  const int exponent = a.exponent - b.exponent - (a.significand < b.significand ? 1 : 0);
   return RoundAndEncode(negative, exponent, DivideSignificands(a.significand, b.significand),
                         flags);
 }
 
 namespace {
 
-int RankOfMagnitude(Kind kind) {
-  return kind == Kind::kZero ? 0 : kind == Kind::kFinite ? 1 : 2;
+// Zero, then the numbers, then infinity.
+int RankOfMagnitude(Ext80Class kind) {
+  return kind == Ext80Class::kZero ? 0 : IsNumber(kind) ? 1 : 2;
 }
 
 // Neither operand a NaN nor unsupported.
 int CompareMagnitudes(const Operand& a, const Operand& b) {
-  if (a.kind != b.kind) return RankOfMagnitude(a.kind) < RankOfMagnitude(b.kind) ? -1 : 1;
-  if (a.kind != Kind::kFinite) return 0;
+  const int aRank = RankOfMagnitude(a.kind);
+  const int bRank = RankOfMagnitude(b.kind);
+  if (aRank != bRank) return aRank < bRank ? -1 : 1;
+  if (!IsNumber(a.kind)) return 0;
   if (a.exponent != b.exponent) return a.exponent < b.exponent ? -1 : 1;
   if (a.significand != b.significand) return a.significand < b.significand ? -1 : 1;
   return 0;
 }
 
 Ordering CompareOrdered(const Operand& a, const Operand& b) {
-  const bool aBelowZero = a.negative && a.kind != Kind::kZero;
-  const bool bBelowZero = b.negative && b.kind != Kind::kZero;
+  const bool aBelowZero = a.negative && a.kind != Ext80Class::kZero;
+  const bool bBelowZero = b.negative && b.kind != Ext80Class::kZero;
   if (aBelowZero != bBelowZero) return aBelowZero ? Ordering::kLess : Ordering::kGreater;
   int magnitudes = CompareMagnitudes(a, b);
   if (aBelowZero) magnitudes = -magnitudes;
@@ -349,12 +284,11 @@ Ordering CompareOrdered(const Operand& a, const Operand& b) {
 }
 
 Ordering Compare(Ext80Bits aBits, Ext80Bits bBits, bool quietNaNIsInvalid, ArithmeticFlags& flags) {
-  const Operand a = Classify(aBits);
-  const Operand b = Classify(bBits);
+  const Operand a = Unpack(aBits);
+  const Operand b = Unpack(bBits);
   if (IsNaNOrUnsupported(a) || IsNaNOrUnsupported(b)) {
-    const bool invalid = quietNaNIsInvalid ||
-                         (a.kind != Kind::kQuietNaN && IsNaNOrUnsupported(a)) ||
-                         (b.kind != Kind::kQuietNaN && IsNaNOrUnsupported(b));
+    const bool invalid = quietNaNIsInvalid || (IsNaNOrUnsupported(a) && !IsQuietNaN(a)) ||
+                         (IsNaNOrUnsupported(b) && !IsQuietNaN(b));
     if (invalid) flags |= kFlagInvalid;
     return Ordering::kUnordered;
   }
@@ -382,15 +316,15 @@ Ext80Bits FromInt32(std::int32_t value) {
 
 Ext80Bits FromInt64(std::int64_t value) {
   const std::uint64_t bits = static_cast<std::uint64_t>(value);
-  return EncodeInteger(value < 0, value < 0 ? 0 - bits : bits);
+  return Ext80BitsOfInteger(value < 0, value < 0 ? 0 - bits : bits);
 }
 
 Ext80Bits FromUint32(std::uint32_t value) {
-  return EncodeInteger(false, value);
+  return Ext80BitsOfInteger(false, value);
 }
 
 Ext80Bits FromUint64(std::uint64_t value) {
-  return EncodeInteger(false, value);
+  return Ext80BitsOfInteger(false, value);
 }
 
 Ext80Bits FromFloatBits(std::uint32_t bits, ArithmeticFlags& flags) {
@@ -402,14 +336,14 @@ Ext80Bits FromDoubleBits(std::uint64_t bits, ArithmeticFlags& flags) {
 }
 
 std::int64_t ToInt64(Ext80Bits bits, ArithmeticFlags& flags) {
-  const Operand x = Classify(bits);
-  if (x.kind == Kind::kZero) return 0;
-  if (x.kind != Kind::kFinite) {
+  const Operand x = Unpack(bits);
+  if (x.kind == Ext80Class::kZero) return 0;
+  if (!IsNumber(x.kind)) {
     flags |= kFlagInvalid;
     return kIntegerIndefinite;
   }
   // The significand's bits above the binary point; more than 64 cannot fit.
-  const int integerBits = x.exponent - kExt80ExponentBias + 1;
+  const int integerBits = x.exponent + 1;
   if (integerBits > 64) {
     flags |= kFlagInvalid;
     return kIntegerIndefinite;
@@ -418,7 +352,7 @@ std::int64_t ToInt64(Ext80Bits bits, ArithmeticFlags& flags) {
   std::uint64_t magnitude = fixedPoint.high;
   if (RoundsUp(magnitude, fixedPoint.low))
     ++magnitude;  // cannot wrap: the low word is 0 at 64 bits
-  const std::uint64_t largest = x.negative ? kIntegerBit : kIntegerBit - 1;
+  const std::uint64_t largest = x.negative ? kExt80IntegerBit : kExt80IntegerBit - 1;
   if (magnitude > largest) {
     flags |= kFlagInvalid;
     return kIntegerIndefinite;

@@ -12,8 +12,6 @@
 
 namespace console::soft {
 
-// The NaN the x87 delivers for an invalid operation: negative, quiet, no payload.
-inline constexpr Ext80Bits kRealIndefinite{0xC000000000000000, 0xFFFF};
 // What fistp stores for a NaN, an infinity or a value out of the int64 range.
 inline constexpr std::int64_t kIntegerIndefinite = std::numeric_limits<std::int64_t>::min();
 
@@ -28,10 +26,10 @@ Ext80Bits Divide(Ext80Bits a, Ext80Bits b, ArithmeticFlags& flags);
 
 // fchs and fabs: only the sign bit changes, whatever the encoding; no flags.
 constexpr Ext80Bits Negate(Ext80Bits x) {
-  return {x.significand, static_cast<std::uint16_t>(x.signAndExponent ^ kExt80SignBit)};
+  return Negated(x);
 }
 constexpr Ext80Bits Absolute(Ext80Bits x) {
-  return {x.significand, static_cast<std::uint16_t>(x.signAndExponent & kExt80ExponentMask)};
+  return WithSign(x, false);
 }
 
 // How a compares with b. Zeros of either sign are equal; a NaN or an

@@ -2,12 +2,11 @@
 // conditions it raises collect in one flags word, as in the x87's status word.
 #if defined(CONSOLE_SOFT_EXT80)
 
-#include <bit>
 #include <cstdint>
 #include <limits>
 
-#include "ext80/arithmetic.h"
 #include "ext80.h"
+#include "ext80/arithmetic.h"
 #include "ext80/soft_ext80.h"
 
 namespace console {
@@ -15,25 +14,25 @@ namespace {
 
 ArithmeticFlags raisedFlags = 0;
 
-Ext80Bits B(Ext80 x) {
+Ext80Bits BitsOf(Ext80 x) {
   return x.Bits();
 }
 
 // A double nearest to a finite, non-zero value: the significand rounded to
 // the bits the double keeps at that magnitude, ties to even.
 double NearestDouble(Ext80Bits bits) {
-  const int leadingZeros = std::countl_zero(bits.significand);
-  const std::uint64_t significand = bits.significand << leadingZeros;
-  const int exponent = SignificandScaleOf(bits) + 63 - leadingZeros;  // of the leading bit
+  const Ext80Parts parts = Unpack(bits);
+  const std::uint64_t significand = parts.significand;
+  const int exponent = parts.exponent;  // of the leading bit
   if (exponent > 1023)
-    return IsNegative(bits) ? -std::numeric_limits<double>::infinity()
-                            : std::numeric_limits<double>::infinity();
+    return parts.negative ? -std::numeric_limits<double>::infinity()
+                          : std::numeric_limits<double>::infinity();
   // Bits kept: 53, fewer below 2^-1022, none below 2^-1075.
   const int kept = exponent >= -1022 ? 53 : 53 - (-1022 - exponent);
   if (kept <= 0) {
     const bool aboveHalf = kept == 0 && significand > kExt80IntegerBit;
     const double tiny = aboveHalf ? 0x1p-1074 : 0.0;
-    return IsNegative(bits) ? -tiny : tiny;
+    return parts.negative ? -tiny : tiny;
   }
   const int dropped = 64 - kept;
   std::uint64_t rounded = significand >> dropped;
@@ -44,38 +43,38 @@ double NearestDouble(Ext80Bits bits) {
   int scale = exponent - (kept - 1);
   for (; scale > 0; --scale) value *= 2;
   for (; scale < 0; ++scale) value /= 2;  // exact: the result is representable
-  return IsNegative(bits) ? -value : value;
+  return parts.negative ? -value : value;
 }
 
 }  // namespace
 
 Ext80 operator+(Ext80 a, Ext80 b) {
-  return Ext80::FromBits(soft::Add(B(a), B(b), raisedFlags));
+  return Ext80::FromBits(soft::Add(BitsOf(a), BitsOf(b), raisedFlags));
 }
 Ext80 operator-(Ext80 a, Ext80 b) {
-  return Ext80::FromBits(soft::Subtract(B(a), B(b), raisedFlags));
+  return Ext80::FromBits(soft::Subtract(BitsOf(a), BitsOf(b), raisedFlags));
 }
 Ext80 operator*(Ext80 a, Ext80 b) {
-  return Ext80::FromBits(soft::Multiply(B(a), B(b), raisedFlags));
+  return Ext80::FromBits(soft::Multiply(BitsOf(a), BitsOf(b), raisedFlags));
 }
 Ext80 operator/(Ext80 a, Ext80 b) {
-  return Ext80::FromBits(soft::Divide(B(a), B(b), raisedFlags));
+  return Ext80::FromBits(soft::Divide(BitsOf(a), BitsOf(b), raisedFlags));
 }
 bool operator==(Ext80 a, Ext80 b) {
-  return soft::CompareQuiet(B(a), B(b), raisedFlags) == soft::Ordering::kEqual;
+  return soft::CompareQuiet(BitsOf(a), BitsOf(b), raisedFlags) == soft::Ordering::kEqual;
 }
 bool operator<(Ext80 a, Ext80 b) {
-  return soft::CompareSignaling(B(a), B(b), raisedFlags) == soft::Ordering::kLess;
+  return soft::CompareSignaling(BitsOf(a), BitsOf(b), raisedFlags) == soft::Ordering::kLess;
 }
 bool operator<=(Ext80 a, Ext80 b) {
-  const soft::Ordering order = soft::CompareSignaling(B(a), B(b), raisedFlags);
+  const soft::Ordering order = soft::CompareSignaling(BitsOf(a), BitsOf(b), raisedFlags);
   return order == soft::Ordering::kLess || order == soft::Ordering::kEqual;
 }
 bool operator>(Ext80 a, Ext80 b) {
-  return soft::CompareSignaling(B(a), B(b), raisedFlags) == soft::Ordering::kGreater;
+  return soft::CompareSignaling(BitsOf(a), BitsOf(b), raisedFlags) == soft::Ordering::kGreater;
 }
 bool operator>=(Ext80 a, Ext80 b) {
-  const soft::Ordering order = soft::CompareSignaling(B(a), B(b), raisedFlags);
+  const soft::Ordering order = soft::CompareSignaling(BitsOf(a), BitsOf(b), raisedFlags);
   return order == soft::Ordering::kGreater || order == soft::Ordering::kEqual;
 }
 

@@ -7,18 +7,13 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "ext80_bits.h"
 
 namespace console::x87 {
 
-// The x87 status word's exception flags, in the same positions as the
-// arithmetic's condition flags.
-inline constexpr std::uint16_t kInvalid = kFlagInvalid;
-inline constexpr std::uint16_t kZeroDivide = kFlagZeroDivide;
-inline constexpr std::uint16_t kOverflow = kFlagOverflow;
-inline constexpr std::uint16_t kFaults = kFlagFaults;
+// The status word's exception flags sit where the arithmetic's condition
+// flags do (ext80_bits.h), so they are read and set by those names.
 
 // All exceptions masked (faults are detected from the flags), 64-bit
 // precision, round to nearest even.
@@ -35,7 +30,7 @@ inline std::uint16_t StatusWord() {
 }
 
 inline std::uint16_t RaisedFaults() {
-  return StatusWord() & kFaults;
+  return StatusWord() & kFlagFaults;
 }
 
 // The fault flags, read before any arithmetic on `operand`: what is computed
@@ -43,29 +38,31 @@ inline std::uint16_t RaisedFaults() {
 inline std::uint16_t RaisedFaultsBefore(long double& operand) {
   std::uint16_t status;
   __asm__ volatile("fnstsw %0" : "=am"(status), "+t"(operand) : : "memory");
-  return status & kFaults;
+  return status & kFlagFaults;
 }
 
 inline void ClearExceptions() {
   __asm__ volatile("fnclex" : : : "memory");
 }
 
+// The unit's environment as fnstenv stores it in 32-bit protected mode: the
+// control, status and tag words, then the last instruction and operand.
+struct Environment {
+  std::uint32_t control, status, tags, rest[4];
+};
+
 // Sets the fault flags to exactly `faults` once `result` has been computed,
 // leaving the other flags alone.
 inline void SetFaultsAfter(std::uint16_t faults, long double& result) {
-  struct Environment {
-    std::uint32_t control, status, tags, rest[4];
-  } environment;
+  Environment environment;
   __asm__ volatile("fnstenv %0" : "=m"(environment), "+t"(result) : : "memory");
-  environment.status = (environment.status & ~std::uint32_t{kFaults}) | faults;
+  environment.status = (environment.status & ~std::uint32_t{kFlagFaults}) | faults;
   __asm__ volatile("fldenv %1" : "+t"(result) : "m"(environment) : "memory");
 }
 
 // Raises the given flags as an instruction would, leaving the others alone.
 inline void RaiseFlags(std::uint16_t flags) {
-  struct Environment {
-    std::uint32_t control, status, tags, rest[4];
-  } environment;
+  Environment environment;
   __asm__ volatile("fnstenv %0" : "=m"(environment) : : "memory");
   environment.status |= flags;
   __asm__ volatile("fldenv %0" : : "m"(environment) : "memory");
@@ -77,25 +74,6 @@ inline std::int64_t RoundToInt64(long double x) {
   std::int64_t result;
   __asm__("fistpll %0" : "=m"(result) : "t"(x) : "st");
   return result;
-}
-
-// The bit pattern of an x87 value as stored in memory, and back.
-inline Ext80Bits BitsOf(long double x) {
-  unsigned char bytes[sizeof(long double)];
-  std::memcpy(bytes, &x, sizeof bytes);
-  Ext80Bits bits;
-  std::memcpy(&bits.significand, bytes, 8);
-  std::memcpy(&bits.signAndExponent, bytes + 8, 2);
-  return bits;
-}
-
-inline long double FromBits(Ext80Bits bits) {
-  unsigned char bytes[sizeof(long double)] = {};
-  std::memcpy(bytes, &bits.significand, 8);
-  std::memcpy(bytes + 8, &bits.signAndExponent, 2);
-  long double x;
-  std::memcpy(&x, bytes, sizeof x);
-  return x;
 }
 
 }  // namespace console::x87

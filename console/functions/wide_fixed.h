@@ -84,13 +84,6 @@ constexpr Fixed<N> Magnitude(const Fixed<N>& a) {
   return IsNegative(a) ? Negate(a) : a;
 }
 
-// a < b, both read as two's complement.
-template <int N>
-constexpr bool IsLess(const Fixed<N>& a, const Fixed<N>& b) {
-  if (IsNegative(a) != IsNegative(b)) return IsNegative(a);
-  return IsNegative(Subtract(a, b));
-}
-
 // Adds a small whole number of units (an error bound) to a value.
 template <int N>
 constexpr Fixed<N> AddUnits(const Fixed<N>& a, std::int64_t units) {
@@ -156,19 +149,6 @@ constexpr Fixed<N> MultiplyBySmall(const Fixed<N>& a, std::int64_t factor) {
     }
   }
   return IsNegative(a) != (factor < 0) ? Negate(product) : product;
-}
-
-// a / divisor for a nonnegative a, truncated: exactly the floor at N words.
-template <int N>
-constexpr Fixed<N> DivideMagnitudeBySmall(const Fixed<N>& a, std::uint32_t divisor) {
-  Fixed<N> quotient;
-  std::uint64_t remainder = 0;
-  for (int i = 0; i < N; ++i) {
-    const std::uint64_t current = (remainder << 32) | a.words[i];
-    quotient.words[i] = static_cast<std::uint32_t>(current / divisor);
-    remainder = current % divisor;
-  }
-  return quotient;
 }
 
 // a × 2^-bits, floored (arithmetic shift): less than one unit below the exact value.

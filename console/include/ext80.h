@@ -39,13 +39,6 @@ constexpr To BitCast(const From& from) {
   return __builtin_bit_cast(To, from);
 }
 
-// The exact encoding of an integer: its magnitude normalised to bit 63.
-constexpr Ext80Bits BitsOfInteger(bool negative, std::uint64_t magnitude) {
-  if (magnitude == 0) return Ext80Bits{0, 0};
-  const int shift = std::countl_zero(magnitude);
-  return MakeExt80Bits(negative, kExt80ExponentBias + 63 - shift, magnitude << shift);
-}
-
 // The exact encoding of an IEEE single (the programs' constants are singles).
 constexpr Ext80Bits BitsOfFloat(float value) {
   const auto bits = BitCast<std::uint32_t>(value);
@@ -54,8 +47,8 @@ constexpr Ext80Bits BitsOfFloat(float value) {
   const std::uint64_t fraction = bits & 0x7FFFFF;
   if (exponent == 0xFF) {  // infinity or NaN, quieted as the x87 loads it
     const std::uint64_t payload = fraction << 40;
-    return MakeExt80Bits(negative, kExt80ExponentMask,
-                         kExt80IntegerBit | payload | (payload != 0 ? kExt80IntegerBit >> 1 : 0));
+    return MakeExt80Bits(negative, kExt80SpecialExponent,
+                         kExt80IntegerBit | payload | (payload != 0 ? kExt80QuietBit : 0));
   }
   if (exponent == 0) {  // zero or subnormal: fraction × 2^-149
     if (fraction == 0) return MakeExt80Bits(negative, 0, 0);
@@ -103,8 +96,7 @@ class Ext80 {
   friend bool operator>(Ext80 a, Ext80 b);
   friend bool operator>=(Ext80 a, Ext80 b);
   constexpr Ext80 operator-() const {
-    return FromBits(
-        {bits_.significand, static_cast<std::uint16_t>(bits_.signAndExponent ^ kExt80SignBit)});
+    return FromBits(Negated(bits_));
   }
 #else
   friend Ext80 operator+(Ext80 a, Ext80 b) {
@@ -175,7 +167,7 @@ class Ext80 {
       negative = value < 0;
       if (negative) magnitude = std::uint64_t{0} - magnitude;
     }
-    return FromBits(ext80_detail::BitsOfInteger(negative, magnitude));
+    return FromBits(Ext80BitsOfInteger(negative, magnitude));
 #else
     return Native(static_cast<long double>(value));  // fild: exact
 #endif

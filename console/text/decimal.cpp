@@ -148,31 +148,23 @@ Comparison CompareWithSmallPower(std::uint64_t significand, int binaryExponent, 
   return IsLess(roomAbove, top) ? Comparison::kTooClose : Comparison::kBelow;
 }
 
-// The powers of ten compared exactly lie between 10^-4951 (below the smallest
-// subnormal, 3.6·10^-4951) and 10^4933 (above the largest Ext80, 1.2·10^4932),
-// so the largest power of five a comparison holds is 5^4951.
-constexpr int kLargestFiveExponent = 4951;
-// Bits of 5^k, at most floor(k · log2 5) + 1, with log2 5 < 2.3219281 (checked
-// exactly below).
-constexpr int kBitsOfLargestPowerOfFive =
-    static_cast<int>(std::int64_t{kLargestFiveExponent} * 23219281 / 10000000 + 1);
 // A comparison shifts one side to the other's length: at most a 64-bit
 // significand times the largest power of five, plus the shift's spare limb.
-constexpr int kLargestNaturalBits = 64 + kBitsOfLargestPowerOfFive;
+constexpr int kLargestNaturalBits = 64 + decimal::kBitsOfLargestPowerOfFive;
 
 // Naturals just wide enough for that: fixed storage, no allocation.
 class Natural {
  public:
   static constexpr int kLimbs = (kLargestNaturalBits + 31) / 32 + 1;
 
-  constexpr explicit Natural(std::uint64_t value) {
+  explicit Natural(std::uint64_t value) {
     // Only the limbs in use are ever read, so only they are set.
     limbs_[0] = static_cast<std::uint32_t>(value);
     limbs_[1] = static_cast<std::uint32_t>(value >> 32);
     size_ = limbs_[1] != 0 ? 2 : 1;
   }
 
-  constexpr void MultiplyBy(std::uint32_t factor) {
+  void MultiplyBy(std::uint32_t factor) {
     std::uint64_t carry = 0;
     for (int i = 0; i < size_; ++i) {
       const std::uint64_t product = std::uint64_t{limbs_[i]} * factor + carry;
@@ -182,7 +174,7 @@ class Natural {
     if (carry != 0) limbs_[size_++] = static_cast<std::uint32_t>(carry);
   }
 
-  constexpr void MultiplyByPowerOfFive(int exponent) {  // 0 <= exponent <= 4951
+  void MultiplyByPowerOfFive(int exponent) {  // 0 <= exponent <= 4951
     constexpr std::uint32_t kFiveToThe13 = 1220703125;
     for (; exponent >= 13; exponent -= 13) MultiplyBy(kFiveToThe13);
     std::uint32_t rest = 1;
@@ -190,9 +182,7 @@ class Natural {
     MultiplyBy(rest);
   }
 
-  constexpr int BitLength() const {
-    return (size_ - 1) * 32 + (32 - std::countl_zero(limbs_[size_ - 1]));
-  }
+  int BitLength() const { return (size_ - 1) * 32 + (32 - std::countl_zero(limbs_[size_ - 1])); }
 
   void ShiftLeft(int bits) {
     const int limbShift = bits / 32;
@@ -221,13 +211,6 @@ class Natural {
   std::array<std::uint32_t, kLimbs> limbs_;
   int size_;
 };
-
-constexpr int BitsOfPowerOfFive(int exponent) {
-  Natural power(1);
-  power.MultiplyByPowerOfFive(exponent);
-  return power.BitLength();
-}
-static_assert(BitsOfPowerOfFive(kLargestFiveExponent) <= kBitsOfLargestPowerOfFive);
 
 }  // namespace
 

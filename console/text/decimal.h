@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "ext80.h"
-#include "ext80_bits.h"
 #include "ext80/uint128.h"
+#include "ext80_bits.h"
 
 namespace console {
 namespace decimal {
@@ -60,6 +60,16 @@ inline constexpr auto kPowersOfTen = [] {
 
 // Powers of five that fit in 64 bits, for exact comparisons.
 inline constexpr int kLargestFitPowerOfFive = 27;
+
+// The powers of ten compared exactly lie between 10^-4951 (below the smallest
+// subnormal, 3.6·10^-4951) and 10^4933 (above the largest Ext80, 1.2·10^4932),
+// so the largest power of five a comparison holds is 5^4951.
+inline constexpr int kLargestFiveExponent = 4951;
+// Bits of 5^k, at most floor(k · log2 5) + 1, with log2 5 < 2.3219281: the
+// exact comparisons' storage is sized by this (the tests hold it against
+// 5^4951 itself, once, rather than every build).
+inline constexpr int kBitsOfLargestPowerOfFive =
+    static_cast<int>(std::int64_t{kLargestFiveExponent} * 23219281 / 10000000 + 1);
 
 Ext80 ScaleByLargePowerOfTen(Ext80 value, int exponent);
 // Whether significand × 2^binaryExponent >= 10^decimalExponent, exactly, for
@@ -122,8 +132,8 @@ struct Binary {
 // For a finite, non-zero encoding; a subnormal is normalised, as the x87
 // itself does with a denormal operand.
 constexpr Binary BinaryOf(Ext80Bits bits) {
-  const int shift = std::countl_zero(bits.significand);
-  return Binary{bits.significand << shift, SignificandScaleOf(bits) - shift};
+  const Ext80Parts parts = Unpack(bits);
+  return Binary{parts.significand, parts.exponent - 63};
 }
 
 // The encoding of a positive Binary whose exponent lies in the normal range.
@@ -283,21 +293,19 @@ constexpr int EstimatedDecimalExponent(int floorLog2) {
 // E with 10^E <= magnitude < 10^(E+1), decided exactly, from the fields of a
 // finite, positive value.
 inline int DecimalExponent(Ext80Bits bits) {
-  // value = significand × 2^binaryExponent, subnormals included.
-  const int binaryExponent = SignificandScaleOf(bits);
-  const int leadingZeros = std::countl_zero(bits.significand);
-  const int floorLog2 = binaryExponent + 63 - leadingZeros;
+  // value = significand × 2^(floorLog2 − 63), subnormals normalised too.
+  const Ext80Parts parts = Unpack(bits);
+  const int floorLog2 = parts.exponent;
   const int estimate = EstimatedDecimalExponent(floorLog2);
   const int next = estimate + 1;
   if (next >= -decimal::kLargestFitPowerOfFive && next <= decimal::kLargestFitPowerOfFive) {
     const decimal::Threshold t = decimal::kSmallPowerThresholds[static_cast<std::size_t>(
         next + decimal::kLargestFitPowerOfFive)];
-    const std::uint64_t normalised = bits.significand << leadingZeros;
     const bool atLeastNext =
-        floorLog2 > t.floorLog2 || (floorLog2 == t.floorLog2 && normalised >= t.significand);
+        floorLog2 > t.floorLog2 || (floorLog2 == t.floorLog2 && parts.significand >= t.significand);
     return atLeastNext ? next : estimate;
   }
-  return decimal::AtLeastLargePowerOfTen(bits.significand, binaryExponent, next) ? next : estimate;
+  return decimal::AtLeastLargePowerOfTen(parts.significand, floorLog2 - 63, next) ? next : estimate;
 }
 
 }  // namespace console

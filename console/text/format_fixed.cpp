@@ -1,24 +1,20 @@
+// FormatFixed: the choice between the one rounding of the usual values
+// (text/format_fixed_window.h) and the exact integer path for every other,
+// and the text forms both write.
 #include "format_fixed.h"
 
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
-#include "ext80/arithmetic.h"
-#include "text/decimal.h"
 #include "ext80_bits.h"
-#include "text/format_fixed_by_ext80.h"
-#include "ext80/uint128.h"
+#include "text/decimal.h"
+#include "text/format_fixed_digits.h"
+#include "text/format_fixed_window.h"
 
-namespace console {
+namespace console::fixed_text {
 namespace {
-
-constexpr int kMaxDecimals = 18;
-constexpr int kSignificantDigits = 18;
-constexpr std::uint64_t kTenToThe17 = 100000000000000000ull;
-constexpr std::uint64_t kTenToThe18 = 1000000000000000000ull;
-constexpr int kScientificFromExponent = 36;  // 10^36 and above
 
 // The leading significant digits of a magnitude and its decimal exponent.
 struct Digits {
@@ -51,36 +47,6 @@ constexpr int kHalf = kSignificantDigits / 2;
 // The last nine digits, for a text that reaches them.
 void CompleteDigits(Digits& digits) {
   PutNineDigits(digits.lowNine, digits.digit + kHalf);
-}
-
-// The scaled value lies in [10^17, 10^18] but for an error of a few units of
-// its last place where the power of ten was rounded; the clamp keeps the
-// digits whole all the same.
-std::uint64_t ClampedToEighteenDigits(std::int64_t scaled) {
-  const auto lowest = static_cast<std::int64_t>(kTenToThe17);
-  const auto highest = static_cast<std::int64_t>(kTenToThe18);
-  return static_cast<std::uint64_t>(scaled < lowest ? lowest
-                                                    : (scaled > highest ? highest : scaled));
-}
-
-// The 18 leading digits as one integer below 10^18, and E after any carry.
-struct LeadingInteger {
-  std::uint64_t digits;
-  int exponent;
-  int exactExponent;
-};
-
-LeadingInteger WithCarry(std::uint64_t integer, int exactExponent) {
-  if (integer >= kTenToThe18) return LeadingInteger{integer / 10, exactExponent + 1, exactExponent};
-  return LeadingInteger{integer, exactExponent, exactExponent};
-}
-
-// |value| × 10^(17 - E) rounded in Ext80, then to an integer, ties to even.
-LeadingInteger LeadingIntegerByExt80(Ext80 magnitude, Ext80Bits bits) {
-  const int exponent = DecimalExponent(bits);
-  const std::int64_t scaled =
-      arithmetic::RoundToInt64(ScaleByPowerOfTen(magnitude, kSignificantDigits - 1 - exponent));
-  return WithCarry(ClampedToEighteenDigits(scaled), exponent);
 }
 
 // The very same roundings in integers: each Ext80 product or quotient of the
@@ -198,16 +164,6 @@ void ScientificForm(bool negative, const Digits& digits, FixedText& out) {
     exponentDigits[i] = static_cast<char>('0' + exponent % 10);
   }
   text.Put(std::string_view(exponentDigits, 4));
-}
-
-// No program computes these; they still get a text rather than digits of garbage.
-void NotFiniteForm(Ext80Class kind, bool negative, FixedText& out) {
-  TextBuilder text(out);
-  if (kind == Ext80Class::kInfinity) {
-    text.Put(negative ? "-INF" : "INF");
-  } else {
-    text.Put("NAN");  // NaNs and the encodings the x87 refuses alike
-  }
 }
 
 // The text from the 18 leading digits, by the digit string: every count of
@@ -367,104 +323,6 @@ void ShortFixedForm(bool negative, std::uint64_t units, int d, FixedText& out) {
   out.length = static_cast<std::uint16_t>(text - out.chars.data());
 }
 
-}  // namespace
-
-// No fault flag needs guarding here: encodings that are not numbers never
-// reach the arithmetic, and scaling a finite value towards [10^17, 10^18]
-// neither overflows nor divides by zero (the fuzz target checks the flags).
-FixedText FormatFixedByExt80(Ext80 value, std::int16_t decimals) {
-  FixedText text;
-  const Ext80Bits bits = value.Bits();
-  const bool negative = IsNegative(bits);
-  if (!IsFinite(bits)) {
-    NotFiniteForm(ClassOf(bits), negative, text);
-    return text;
-  }
-  const bool zero = bits.significand == 0;
-  const LeadingInteger leading =
-      zero ? LeadingInteger{0, 0, 0} : LeadingIntegerByExt80(negative ? -value : value, bits);
-  Digits digits;
-  DigitsOf(leading, zero, digits);
-  TextFromDigits(negative, digits, decimals, text);
-  return text;
-}
-
-namespace {
-
-// Rounding |value| × 10^d once, half away from zero, gives the text's units
-// as the two roundings do, except where the exact product lies just below a
-// half: the rounding to 18 digits (an Ext80 product, then an integer, both
-// to nearest) moves the scaled value by at most 0.5 + 0.11 units of its
-// last digit, so only products within that of a half, in units of 10^-d,
-// can reach it. The path stays where the power of ten is one tabled factor
-// (E >= -14) and the product below 10^17 (so K <= 17, every kept digit
-// among the 18); there a unit of the last digit is 10^-j for
-// j = 18 - K >= 16 - d - estimate, with E <= estimate + 1.
-constexpr int kLowestOneFactorExponent = -14;
-constexpr std::uint64_t kUnitsLimit = 100000000000000000ull;  // 10^17
-
-// Biased exponents of the normal numbers the path takes: from the lowest
-// whose estimate is one tabled factor up to 2^62 <= value < 2^63, beyond
-// which the product passes 10^17 anyway.
-constexpr int kLowestOneRoundingExponent = [] {
-  int floorLog2 = 0;
-  while (EstimatedDecimalExponent(floorLog2 - 1) >= kLowestOneFactorExponent) --floorLog2;
-  return floorLog2 + kExt80ExponentBias;
-}();
-constexpr int kHighestOneRoundingExponent = kExt80ExponentBias + 62;
-
-// Whether the value is a normal number within those exponents, by one
-// comparison of the exponent and the integer bit.
-constexpr bool TakesOneRounding(Ext80Bits bits) {
-  const auto offset = static_cast<unsigned>(BiasedExponentOf(bits) - kLowestOneRoundingExponent);
-  return offset <= kHighestOneRoundingExponent - kLowestOneRoundingExponent &&
-         (bits.significand & kExt80IntegerBit) != 0;
-}
-
-// A whole unit of the last digit, in 2^-64 of the product's units, above the
-// 0.61 the roundings can move: the window below each half taken elsewhere.
-// Indexed by 16 - d - estimate, offset to start at 0, with j clamped to
-// 1..19 in the table instead of in the path.
-constexpr int kHighestEstimate =
-    EstimatedDecimalExponent(kHighestOneRoundingExponent - kExt80ExponentBias);
-constexpr int kWindowIndexOffset = kMaxDecimals + kHighestEstimate - 16;
-constexpr int kWindowIndexCount = 16 - kLowestOneFactorExponent + kWindowIndexOffset + 1;
-constexpr auto kHalfWindow = [] {
-  std::array<std::uint64_t, kWindowIndexCount> window{};
-  for (int index = 0; index < kWindowIndexCount; ++index) {
-    int j = index - kWindowIndexOffset;
-    j = j < 1 ? 1
-              : (j > decimal::kLargestIntegerPowerOfTen ? decimal::kLargestIntegerPowerOfTen : j);
-    const Quotient64 q =
-        DivideBy64(UInt128{1, 0}, decimal::kIntegerPowersOfTen[static_cast<std::size_t>(j)]);
-    window[static_cast<std::size_t>(index)] = q.quotient + 1;
-  }
-  return window;
-}();
-// The window test below relies on every window staying under a half.
-static_assert(kHalfWindow[0] < std::uint64_t{1} << 63);
-
-// The units of 10^-d of |value| rounded once, or false where the product
-// does not stay below 10^17 or lies in the window; for values that take
-// one rounding.
-bool UnitsRoundedOnce(Ext80Bits bits, int d, std::uint64_t& units) {
-  const int floorLog2 = BiasedExponentOf(bits) - kExt80ExponentBias;
-  const int estimate = EstimatedDecimalExponent(floorLog2);
-  const int shift = 63 - floorLog2;  // 1..127 here
-  const UInt128 product =
-      MultiplyWide(bits.significand, decimal::kIntegerPowersOfTen[static_cast<std::size_t>(d)]);
-  const UInt128 integer = ShiftRight(product, shift);
-  if (integer.high != 0 || integer.low >= kUnitsLimit) return false;
-  const std::uint64_t fraction = ShiftLeft(product, 128 - shift).high;  // cut, never raised
-  constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
-  const int index = 16 - d - estimate + kWindowIndexOffset;
-  // Below a half by at most the window; from a half on, the difference less
-  // one wraps past 2^63, above every window, so no branch waits on the half.
-  if (kHalf - fraction - 1 < kHalfWindow[static_cast<std::size_t>(index)]) return false;
-  units = integer.low + (fraction >> 63);  // up from a half on
-  return true;
-}
-
 // Every text but the usual ones: apart, so the usual path stays small.
 [[gnu::noinline]] void FormatFixedExactly(Ext80Bits bits, std::int16_t decimals, FixedText& text) {
   const bool negative = IsNegative(bits);
@@ -475,9 +333,7 @@ bool UnitsRoundedOnce(Ext80Bits bits, int d, std::uint64_t& units) {
   const bool zero = bits.significand == 0;
   const LeadingInteger leading = zero ? LeadingInteger{0, 0, 0} : LeadingIntegerExactly(bits);
   if (decimals < 0 || leading.exactExponent >= kScientificFromExponent) {
-    Digits digits;
-    DigitsOf(leading, zero, digits);
-    TextFromDigits(negative, digits, decimals, text);
+    TextFromLeadingDigits(negative, leading, zero, decimals, text);
     return;
   }
   const int d = decimals > kMaxDecimals ? kMaxDecimals : decimals;
@@ -496,9 +352,32 @@ bool UnitsRoundedOnce(Ext80Bits bits, int d, std::uint64_t& units) {
 
 }  // namespace
 
-// The same text with the Ext80 scaling done exactly in integers, and for the
-// usual values and counts of decimals one rounding of the exact product.
+void TextFromLeadingDigits(bool negative, const LeadingInteger& leading, bool zero,
+                           std::int16_t decimals, FixedText& text) {
+  Digits digits;
+  DigitsOf(leading, zero, digits);
+  TextFromDigits(negative, digits, decimals, text);
+}
+
+// No program computes these; they still get a text rather than digits of garbage.
+void NotFiniteForm(Ext80Class kind, bool negative, FixedText& out) {
+  TextBuilder text(out);
+  if (kind == Ext80Class::kInfinity) {
+    text.Put(negative ? "-INF" : "INF");
+  } else {
+    text.Put("NAN");  // NaNs and the encodings the x87 refuses alike
+  }
+}
+
+}  // namespace console::fixed_text
+
+namespace console {
+
+// The same text as the plain Ext80 sequence, with its scaling done exactly
+// in integers, and for the usual values and counts of decimals one rounding
+// of the exact product.
 FixedText FormatFixed(const Ext80& value, std::int16_t decimals) {
+  using namespace fixed_text;
   FixedText text;
   const Ext80Bits bits = value.Bits();
   std::uint64_t units = 0;  // zero has none

@@ -15,6 +15,19 @@
 
 namespace model {
 
+// An MPFR number of a given precision that frees itself.
+class MpfrNumber {
+ public:
+  explicit MpfrNumber(mpfr_prec_t precision) { mpfr_init2(value_, precision); }
+  ~MpfrNumber() { mpfr_clear(value_); }
+  MpfrNumber(const MpfrNumber&) = delete;
+  MpfrNumber& operator=(const MpfrNumber&) = delete;
+  mpfr_ptr get() { return value_; }
+
+ private:
+  mpfr_t value_;
+};
+
 // v := x exactly; v needs at least 64 bits of precision. Only for finite x.
 void SetMpfr(mpfr_t v, console::Ext80 x);
 

@@ -3,6 +3,8 @@
 #include <gmp.h>
 #include <mpfr.h>
 
+#include "ext80_mpfr.h"
+
 namespace model {
 namespace {
 
@@ -13,24 +15,15 @@ constexpr int kFractionBits = 32 * (kWords - 1);
 // true value.
 constexpr mpfr_prec_t kPrecision = 1024;
 
-class Number {
+// At the working precision above.
+class Number : public MpfrNumber {
  public:
-  Number() { mpfr_init2(value_, kPrecision); }
-  ~Number() { mpfr_clear(value_); }
-  Number(const Number&) = delete;
-  Number& operator=(const Number&) = delete;
-  mpfr_ptr get() { return value_; }
-
- private:
-  mpfr_t value_;
+  Number() : MpfrNumber(kPrecision) {}
 };
 
-// round(v × 2^512) as 17 words of two's complement, most significant first.
-Constant WordsOf(mpfr_ptr v) {
-  mpz_t scaled;
-  mpz_init(scaled);
-  mpfr_mul_2si(v, v, kFractionBits, MPFR_RNDN);
-  mpfr_get_z(scaled, v, MPFR_RNDN);
+// A non-negative integer below 2^(32 × 17 − 1), or a negative one above
+// −2^(32 × 17 − 1), as 17 words of two's complement, most significant first.
+Constant WordsOfInteger(mpz_t scaled) {
   if (mpz_sgn(scaled) < 0) {
     mpz_t modulus;
     mpz_init(modulus);
@@ -43,7 +36,28 @@ Constant WordsOf(mpfr_ptr v) {
     words[k] = static_cast<std::uint32_t>(mpz_get_ui(scaled) & 0xFFFFFFFFu);
     mpz_fdiv_q_2exp(scaled, scaled, 32);
   }
+  return words;
+}
+
+// round(v × 2^512) as 17 words.
+Constant WordsOf(mpfr_ptr v) {
+  mpz_t scaled;
+  mpz_init(scaled);
+  mpfr_mul_2si(v, v, kFractionBits, MPFR_RNDN);
+  mpfr_get_z(scaled, v, MPFR_RNDN);
+  const Constant words = WordsOfInteger(scaled);
   mpz_clear(scaled);
+  return words;
+}
+
+// floor(2^512 / divisor) as 17 words.
+Constant FloorOfTwoToThe512Over(const mpz_t divisor) {
+  mpz_t quotient;
+  mpz_init(quotient);
+  mpz_ui_pow_ui(quotient, 2, kFractionBits);
+  mpz_fdiv_q(quotient, quotient, divisor);
+  const Constant words = WordsOfInteger(quotient);
+  mpz_clear(quotient);
   return words;
 }
 
@@ -104,6 +118,24 @@ std::array<std::uint32_t, console::functions::tables::kTwoOverPiWordCount> TwoOv
   }
   mpz_clear(scaled);
   mpfr_clear(v);
+  return words;
+}
+
+Constant FloorOfReciprocal(int k) {
+  if (k == 0) return Constant{};
+  mpz_t divisor;
+  mpz_init_set_ui(divisor, static_cast<unsigned long>(k));
+  const Constant words = FloorOfTwoToThe512Over(divisor);
+  mpz_clear(divisor);
+  return words;
+}
+
+Constant FloorOfInverseFactorial(int k) {
+  mpz_t divisor;
+  mpz_init(divisor);
+  mpz_fac_ui(divisor, static_cast<unsigned long>(k));
+  const Constant words = FloorOfTwoToThe512Over(divisor);
+  mpz_clear(divisor);
   return words;
 }
 

@@ -21,5 +21,8 @@ Constant OfSixtyFourths(Function f, int j);
 // -ln(multiplier × 2^-bits).
 Constant MinusLogOf(std::uint32_t multiplier, int bits);
 std::array<std::uint32_t, console::functions::tables::kTwoOverPiWordCount> TwoOverPiWords();
+// floor(2^512 / k) and floor(2^512 / k!), exactly.
+Constant FloorOfReciprocal(int k);
+Constant FloorOfInverseFactorial(int k);
 
 }  // namespace model

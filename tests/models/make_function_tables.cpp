@@ -72,6 +72,9 @@ int main() {
   PrintConstants("kMinusLogStep2", tables::kLogFirstStep2, tables::kLogLastStep2, [](int j) {
     return model::MinusLogOf(tables::LogStep2Multiplier(j), tables::kLogStep2Bits);
   });
+  PrintConstants("kReciprocals", 0, tables::kSeriesCoefficientCount - 1, model::FloorOfReciprocal);
+  PrintConstants("kInverseFactorials", 0, tables::kSeriesCoefficientCount - 1,
+                 model::FloorOfInverseFactorial);
   std::printf("}  // namespace console::functions::tables\n");
   return 0;
 }
