@@ -28,30 +28,42 @@ std::string Output(const std::string& command) {
   return text;
 }
 
+// The package is built once for the suite. A build that fails fails every
+// test (in SetUp): a failure in SetUpTestSuite would show them as skipped.
 class Package : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     char scratch[] = "/tmp/package-test-XXXXXX";
-    ASSERT_NE(mkdtemp(scratch), nullptr);
+    if (mkdtemp(scratch) == nullptr) {
+      buildLog_ = "no scratch directory";
+      return;
+    }
     directory_ = scratch;
     const std::string build = std::string("cd '") + BUILD_DIRECTORY + "' && '" + CPACK_COMMAND +
                               "' -G DEB --config '" + CPACK_CONFIG + "' -B '" + directory_ +
                               "/out' >'" + directory_ + "/cpack.log' 2>&1";
-    ASSERT_EQ(std::system(build.c_str()), 0) << Output("cat '" + directory_ + "/cpack.log'");
+    const int status = std::system(build.c_str());
+    buildLog_ = Output("cat '" + directory_ + "/cpack.log'");
+    if (status != 0) return;
     for (const auto& entry : fs::directory_iterator(directory_ + "/out")) {
       if (entry.path().extension() == ".deb") package_ = entry.path();
     }
-    ASSERT_FALSE(package_.empty());
   }
 
-  static void TearDownTestSuite() { fs::remove_all(directory_); }
+  static void TearDownTestSuite() {
+    if (!directory_.empty()) fs::remove_all(directory_);
+  }
+
+  void SetUp() override { ASSERT_FALSE(package_.empty()) << "no package built:\n" << buildLog_; }
 
   static std::string directory_;
   static std::string package_;
+  static std::string buildLog_;
 };
 
 std::string Package::directory_;
 std::string Package::package_;
+std::string Package::buildLog_;
 
 TEST_F(Package, HoldsTheProgramsAndTheirManualPages) {
   const std::string contents = Output("dpkg-deb -c '" + package_ + "'");
