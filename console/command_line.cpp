@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "terminal/platform.h"
+#include "platform/platform.h"
 
 namespace console {
 namespace {

@@ -1,6 +1,6 @@
 #include "failure.h"
 
-#include "terminal/platform.h"
+#include "platform/platform.h"
 
 namespace console {
 namespace {

@@ -1,6 +1,6 @@
 #include "random.h"
 
-#include "terminal/platform.h"
+#include "platform/platform.h"
 
 namespace console {
 namespace {

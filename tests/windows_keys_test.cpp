@@ -1,7 +1,7 @@
 // Key events of the Windows console, turned into bytes and read back by the
 // key decoder on a scripted terminal: every press must give the character
 // code or the PC keyboard's second code that the same key gives on a PC.
-#include "terminal/windows_keys.h"
+#include "platform/windows_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "scripted_terminal.h"
 #include "terminal/keys.h"
-#include "terminal/platform.h"
+#include "platform/platform.h"
 
 namespace {
 

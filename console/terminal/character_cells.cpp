@@ -1,7 +1,7 @@
 #include "terminal/character_cells.h"
 
 #include "terminal/cell_widths.h"
-#include "terminal/platform.h"
+#include "platform/platform.h"
 
 namespace console {
 namespace {

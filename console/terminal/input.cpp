@@ -9,7 +9,7 @@
 #include "terminal/echo.h"
 #include "terminal/input_buffer.h"
 #include "terminal/keys.h"
-#include "terminal/platform.h"
+#include "platform/platform.h"
 
 namespace console {
 namespace {

@@ -7,7 +7,7 @@
 #include "terminal/echo.h"
 #include "terminal/input_buffer.h"
 #include "terminal/keys.h"
-#include "terminal/platform.h"
+#include "platform/platform.h"
 #include "working_arithmetic.h"
 
 namespace console {

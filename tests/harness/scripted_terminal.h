@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/platform.h"
+#include "platform/platform.h"
 
 namespace scripted {
 

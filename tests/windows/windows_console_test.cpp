@@ -2,7 +2,7 @@
 // a pseudo-terminal): the console API path of the screen on a buffer of its
 // own, read back cell by cell, and the seam itself, fed key events through
 // the console's input buffer.
-#include "terminal/windows_platform_console.h"
+#include "platform/windows_platform_console.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "terminal/keys.h"
-#include "terminal/platform.h"
-#include "terminal/windows_platform.h"
+#include "platform/platform.h"
+#include "platform/windows_platform.h"
 
 #undef WriteConsole
 

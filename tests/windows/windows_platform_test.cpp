@@ -1,7 +1,7 @@
 // The Windows side of the seam where it needs no console: Ctrl+Break through
 // the control handler (which no key of wine's can send), the time of day,
 // and the UTF-8 text the console is written in.
-#include "terminal/windows_platform.h"
+#include "platform/windows_platform.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include "console.h"
 #include "input.h"
 #include "scripted_terminal.h"
-#include "terminal/platform.h"
-#include "terminal/windows_platform_console.h"
+#include "platform/platform.h"
+#include "platform/windows_platform_console.h"
 
 namespace {
 

@@ -46,7 +46,7 @@
   }
 
   // The keys typed and the screen of one run, as the program's terminal
-  // seam sees them (console/terminal/web_platform.cpp).
+  // seam sees them (console/platform/web_platform.cpp).
   class Run {
     constructor() {
       this.typeAhead = [];

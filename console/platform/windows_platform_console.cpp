@@ -1,4 +1,4 @@
-#include "terminal/windows_platform_console.h"
+#include "platform/windows_platform_console.h"
 
 #include <algorithm>
 

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "terminal/platform.h"
+#include "platform/platform.h"
 
 namespace console::platform {
 namespace {

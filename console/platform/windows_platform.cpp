@@ -1,10 +1,10 @@
 // The platform seam over the Windows console: CONIN$ and CONOUT$ with raw
 // key events, or the plain standard handles where there is no console.
-#include "terminal/windows_platform.h"
+#include "platform/windows_platform.h"
 
-#include "terminal/platform.h"
-#include "terminal/windows_keys.h"
-#include "terminal/windows_platform_console.h"  // <windows.h>
+#include "platform/platform.h"
+#include "platform/windows_keys.h"
+#include "platform/windows_platform_console.h"  // <windows.h>
 
 // <windows.h> names its A or W function WriteConsole; the seam's is ours.
 #undef WriteConsole

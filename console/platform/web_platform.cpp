@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 
-#include "terminal/platform.h"
+#include "platform/platform.h"
 
 namespace console::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "terminal/windows_keys.h"
+#include "platform/windows_keys.h"
 
 #include <string_view>
 
