@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "program_lines.h"
 #include "settings_expectation.h"
 #include "terminal_session.h"
 
@@ -15,20 +16,7 @@ using harness::ExpectSettingsRestored;
 using harness::SessionOptions;
 using harness::TerminalSession;
 
-const std::vector<std::string> kTwelveLines = {
-    "a = 12",
-    "b = 21",
-    "n = 20",
-    "h =  0.474",
-    "while ... do ...",
-    "s =  0.075",
-    "repeat ... until ...",
-    "s =  0.075",
-    "for ... to ... do ...",
-    "s =  0.075",
-    "for ... downto ... do ...",
-    "s =  0.075",
-};
+const std::vector<std::string>& kTwelveLines = model::LoopsumLines();
 
 // Starts loopsum and waits until it shows its last line and waits for a key.
 struct WaitingLoopsum {

@@ -1,6 +1,5 @@
 // matrows as a user sees it: under the real clock, and with its wall clock
 // frozen from outside the program.
-#include <gmpxx.h>
 #include <gtest/gtest.h>
 #include <time.h>
 
@@ -9,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fixed_text_model.h"
+#include "program_lines.h"
 #include "settings_expectation.h"
 #include "terminal_session.h"
 
@@ -19,9 +18,7 @@ using harness::ExpectSettingsRestored;
 using harness::SessionOptions;
 using harness::TerminalSession;
 
-struct TimeOfDay {
-  unsigned hour, minute, second, hundredths;
-};
+using model::TimeOfDay;
 
 // 2026-01-01 at the given time of day, UTC, for a program started with these
 // options. The clock stands seven thousandths into the hundredth, so a program
@@ -37,46 +34,9 @@ SessionOptions FrozenAt(TimeOfDay t) {
   return options;
 }
 
-// A real as WriteFixed(value, 6, 3) shows it, from its exact value.
-std::string Fixed3(const mpq_class& value) {
-  std::string text = model::FixedText(abs(value), sgn(value) < 0, 3);
-  if (text.size() < 6) text.insert(0, 6 - text.size(), ' ');
-  return text;
-}
-
-// The fourteen lines, computed from the time of day with exact rationals:
-// each draw is (seed XOR 2^31) / 2^32 × 10 − 5, exactly.
+// The fourteen lines, computed from the time of day with exact rationals.
 std::vector<std::string> ExpectedLines(TimeOfDay t) {
-  std::uint32_t seed = t.second << 24 | t.hundredths << 16 | t.hour << 8 | t.minute;
-  const mpq_class twoTo32(mpz_class(1) << 32);
-  mpq_class m[4][2], v[4];
-  for (auto& row : m) {
-    for (auto& element : row) {
-      seed = seed * 134775813u + 1;
-      element = mpq_class(seed ^ 0x80000000u) / twoTo32 * 10 - 5;
-    }
-  }
-  std::vector<std::string> lines = {"ishodnyi massiv m:"};
-  for (const auto& row : m) lines.push_back(Fixed3(row[0]) + "  " + Fixed3(row[1]));
-  lines.push_back("massiv summ elementov po strokam (v):");
-  std::string vectorLine;
-  for (int i = 0; i < 4; ++i) {
-    v[i] = m[i][0] + m[i][1];
-    vectorLine += Fixed3(v[i]) + "  ";
-  }
-  lines.push_back(vectorLine.substr(0, vectorLine.size() - 2));
-  lines.push_back("itogovyi massiv m:");
-  for (const auto& sum : v) {
-    const int sign = sgn(sum);
-    lines.push_back(sign > 0 ? " 1.000   1.000" : sign == 0 ? " 0.000   0.000" : "-1.000  -1.000");
-  }
-  int idx = 0;
-  for (int i = 1; i < 4; ++i) {
-    if (v[i] < v[idx]) idx = i;
-  }
-  lines.push_back("minimum v: " + Fixed3(v[idx]));
-  lines.push_back("index min: " + std::to_string(idx + 1));
-  return lines;
+  return model::MatrowsLines(t);
 }
 
 std::vector<std::string> Screen(std::vector<std::string> lines) {
