@@ -15,6 +15,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/output_collector.h"
 #include "platform/platform.h"
 
 namespace console::platform {
@@ -24,10 +25,6 @@ constexpr WindowSize kDefaultWindow{80, 25};
 // Plain input is read in blocks; what the run did not take of a seekable
 // input goes back to it at the end, for whoever reads it next.
 constexpr std::size_t kPlainInputBlock = 64 * 1024;  // a pipe's usual capacity
-// Enough for any statement of the programs, and for the echo of a whole
-// plain block, each LF grown to CR LF, with a line part beyond it; a longer
-// text goes out in parts.
-constexpr std::size_t kOutputCapacity = 2 * kPlainInputBlock + 4096;
 
 struct TerminalState {
   ConsoleKind kind = ConsoleKind::kPlainStreams;
@@ -54,8 +51,7 @@ struct TerminalState {
 };
 
 TerminalState state;
-char pendingOutput[kOutputCapacity];
-std::size_t pendingOutputLength = 0;
+OutputCollector pendingOutput;
 // The first error that lost console text (0: none), and then nothing more
 // is tried on that output.
 int lostOutputError = 0;
@@ -631,7 +627,7 @@ void ReportOnStandardError(const char* what, int error) {
 void OpenConsole() {
   breakFlag = 0;
   continued = 0;
-  pendingOutputLength = 0;
+  pendingOutput.Clear();
   if (state.scriptedRead != nullptr) return;
   LookAtStandardInput();
   ReadLocaleEncoding();
@@ -706,21 +702,11 @@ void TakePlainInput(std::size_t count) {
 }
 
 void WriteConsole(const char* bytes, std::size_t count) {
-  while (count > 0) {
-    if (pendingOutputLength == kOutputCapacity) FlushConsole();
-    const std::size_t part = std::min(count, kOutputCapacity - pendingOutputLength);
-    std::memcpy(pendingOutput + pendingOutputLength, bytes, part);
-    pendingOutputLength += part;
-    bytes += part;
-    count -= part;
-  }
+  pendingOutput.Add(bytes, count, WriteToConsoleDevice);
 }
 
 void FlushConsole() {
-  if (pendingOutputLength == 0) return;
-  const std::size_t count = pendingOutputLength;
-  pendingOutputLength = 0;  // a hang-up while writing ends the run; nothing is written twice
-  WriteToConsoleDevice(pendingOutput, count);
+  pendingOutput.Flush(WriteToConsoleDevice);
 }
 
 // A reader that has gone away must not turn the run's exit code into death

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 
+#include "platform/output_collector.h"
 #include "platform/platform.h"
 
 namespace console::platform {
@@ -61,9 +62,6 @@ EM_ASYNC_JS(void, HostEnd, (int code), {
 
 // clang-format on
 
-// Enough for any statement of the programs; a longer text goes out in parts.
-constexpr std::size_t kOutputCapacity = 4096;
-
 struct ScriptedTerminal {
   ReadByteFunction read = nullptr;
   WriteBytesFunction write = nullptr;
@@ -73,8 +71,7 @@ struct ScriptedTerminal {
 ScriptedTerminal scripted;
 WindowSize window{80, 25};
 ConsoleKind kind = ConsoleKind::kTerminal;
-char pendingOutput[kOutputCapacity];
-std::size_t pendingOutputLength = 0;
+OutputCollector pendingOutput;
 bool breakFlag = false;
 
 void WriteToScreen(const char* bytes, std::size_t count) {
@@ -89,7 +86,7 @@ void WriteToScreen(const char* bytes, std::size_t count) {
 
 void OpenConsole() {
   breakFlag = false;
-  pendingOutputLength = 0;
+  pendingOutput.Clear();
   if (scripted.read != nullptr) return;
   kind = ConsoleKind::kTerminal;
   window = WindowSize{HostColumns(), HostRows()};
@@ -140,17 +137,11 @@ void DiscardTypeAhead() {
 }
 
 void WriteConsole(const char* bytes, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    if (pendingOutputLength == kOutputCapacity) FlushConsole();
-    pendingOutput[pendingOutputLength++] = bytes[i];
-  }
+  pendingOutput.Add(bytes, count, WriteToScreen);
 }
 
 void FlushConsole() {
-  if (pendingOutputLength == 0) return;
-  const std::size_t count = pendingOutputLength;
-  pendingOutputLength = 0;
-  WriteToScreen(pendingOutput, count);
+  pendingOutput.Flush(WriteToScreen);
 }
 
 void WriteStandardOutput(const char* bytes, std::size_t count) {

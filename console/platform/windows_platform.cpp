@@ -2,6 +2,7 @@
 // key events, or the plain standard handles where there is no console.
 #include "platform/windows_platform.h"
 
+#include "platform/output_collector.h"
 #include "platform/platform.h"
 #include "platform/windows_keys.h"
 #include "platform/windows_platform_console.h"  // <windows.h>
@@ -19,8 +20,6 @@ namespace console::platform {
 namespace {
 
 constexpr WindowSize kDefaultWindow{80, 25};
-// Enough for any statement of the programs; a longer text goes out in parts.
-constexpr std::size_t kOutputCapacity = 4096;
 
 // Raw keys: no line editing, no echo, and Ctrl+C as a key event (processed
 // input off); the window's size changes are reported.
@@ -54,8 +53,7 @@ struct ConsoleState {
 };
 
 ConsoleState state;
-char pendingOutput[kOutputCapacity];
-std::size_t pendingOutputLength = 0;
+OutputCollector pendingOutput;
 // The first error that lost console text or the error line (0: none); then
 // nothing more is tried on that output.
 DWORD lostOutputError = 0;
@@ -380,7 +378,7 @@ bool HandleConsoleControl(unsigned long event) {
 
 void OpenConsole() {
   ClearBreak();
-  pendingOutputLength = 0;
+  pendingOutput.Clear();
   queuedKey = QueuedKey{};
   keyTranslator.Reset();
   if (state.scriptedRead != nullptr) return;
@@ -450,17 +448,11 @@ void DiscardTypeAhead() {
 }
 
 void WriteConsole(const char* bytes, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    if (pendingOutputLength == kOutputCapacity) FlushConsole();
-    pendingOutput[pendingOutputLength++] = bytes[i];
-  }
+  pendingOutput.Add(bytes, count, WriteToConsoleDevice);
 }
 
 void FlushConsole() {
-  if (pendingOutputLength == 0) return;
-  const std::size_t count = pendingOutputLength;
-  pendingOutputLength = 0;
-  WriteToConsoleDevice(pendingOutput, count);
+  pendingOutput.Flush(WriteToConsoleDevice);
 }
 
 // The handle as it is, with no C library text mode between: the error
