@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <random>
 
-#include "text/decimal.h"
 #include "real48.h"
+#include "text/decimal.h"
 
 namespace bench {
 namespace {

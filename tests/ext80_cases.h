@@ -8,8 +8,8 @@
 #include <random>
 #include <utility>
 
-#include "ext80_bits.h"
 #include "ext80/soft_ext80.h"
+#include "ext80_bits.h"
 
 namespace ext80_cases {
 

@@ -14,8 +14,8 @@
 
 #include "ext80.h"
 #include "ext80_bits.h"
-#include "functions/functions.h"
 #include "ext80_mpfr.h"
+#include "functions/functions.h"
 #include "oracle_cases.h"
 
 namespace {

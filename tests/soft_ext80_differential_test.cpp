@@ -16,10 +16,10 @@
 #include <string>
 #include <utility>
 
+#include "ext80/soft_ext80.h"
 #include "ext80_bits.h"
 #include "ext80_cases.h"
 #include "oracle_cases.h"
-#include "ext80/soft_ext80.h"
 #include "x87_reference.h"
 
 namespace {
@@ -295,12 +295,7 @@ const BinaryCase kBinaryCases[] = {
      kSmallestNormal,
      {kIntegerBit - 1, 0},
      {kSmallestDenormal, kD}},
-    {"0 / 0 is invalid",
-     kDivide,
-     X87Divide,
-     kPositiveZero,
-     kPositiveZero,
-     {kRealIndefinite, kI}},
+    {"0 / 0 is invalid", kDivide, X87Divide, kPositiveZero, kPositiveZero, {kRealIndefinite, kI}},
     {"inf - inf is invalid",
      kSubtract,
      X87Subtract,

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "scripted_terminal.h"
 #include "terminal/keys.h"
-#include "platform/platform.h"
 
 namespace {
 

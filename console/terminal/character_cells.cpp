@@ -1,7 +1,7 @@
 #include "terminal/character_cells.h"
 
-#include "terminal/cell_widths.h"
 #include "platform/platform.h"
+#include "terminal/cell_widths.h"
 
 namespace console {
 namespace {

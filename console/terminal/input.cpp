@@ -6,10 +6,10 @@
 
 #include "failure.h"
 #include "parse_number.h"
+#include "platform/platform.h"
 #include "terminal/echo.h"
 #include "terminal/input_buffer.h"
 #include "terminal/keys.h"
-#include "platform/platform.h"
 
 namespace console {
 namespace {

@@ -3,11 +3,11 @@
 
 #include "console.h"
 #include "format_fixed.h"
+#include "platform/platform.h"
 #include "terminal/character_cells.h"
 #include "terminal/echo.h"
 #include "terminal/input_buffer.h"
 #include "terminal/keys.h"
-#include "platform/platform.h"
 #include "working_arithmetic.h"
 
 namespace console {

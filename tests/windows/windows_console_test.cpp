@@ -2,17 +2,16 @@
 // a pseudo-terminal): the console API path of the screen on a buffer of its
 // own, read back cell by cell, and the seam itself, fed key events through
 // the console's input buffer.
-#include "platform/windows_platform_console.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
 
-#include "terminal/keys.h"
 #include "platform/platform.h"
 #include "platform/windows_platform.h"
+#include "platform/windows_platform_console.h"
+#include "terminal/keys.h"
 
 #undef WriteConsole
 

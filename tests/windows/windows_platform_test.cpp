@@ -10,9 +10,9 @@
 
 #include "console.h"
 #include "input.h"
-#include "scripted_terminal.h"
 #include "platform/platform.h"
 #include "platform/windows_platform_console.h"
+#include "scripted_terminal.h"
 
 namespace {
 

@@ -272,7 +272,6 @@ TimeOfDay TimeOfDayAt(long long hundredth) {  // in UTC
   return {second / 3600, second / 60 % 60, second % 60, today % 100};
 }
 
-
 TEST(WindowsMatrows, ShowsTheMatrixOfAMomentOfItsRun) {
   SessionOptions options;
   options.environment = {"TZ=UTC"};
