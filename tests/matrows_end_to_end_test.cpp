@@ -34,11 +34,6 @@ SessionOptions FrozenAt(TimeOfDay t) {
   return options;
 }
 
-// The fourteen lines, computed from the time of day with exact rationals.
-std::vector<std::string> ExpectedLines(TimeOfDay t) {
-  return model::MatrowsLines(t);
-}
-
 std::vector<std::string> Screen(std::vector<std::string> lines) {
   lines.resize(25);
   return lines;
@@ -65,7 +60,7 @@ TEST(MatrowsEndToEnd, AtMidnightShowsTheMatrixOfSeedZeroAndEndsAtAKey) {
       "minimum v: -0.554",
       "index min: 3",
   };
-  EXPECT_EQ(seedZero, ExpectedLines({0, 0, 0, 0})) << "the exact model gives other lines";
+  EXPECT_EQ(seedZero, model::MatrowsLines({0, 0, 0, 0})) << "the exact model gives other lines";
   EXPECT_EQ(session.Screen(), Screen(seedZero));
   EXPECT_EQ(session.Cursor(), std::make_pair(14, 0));
   session.Type("\r");
@@ -102,7 +97,7 @@ TEST(MatrowsEndToEnd, UnderTheRealClockShowsTheMatrixOfAMomentOfItsRun) {
   // Some hundredth from the one the run started in to the one it showed its last line in.
   bool matched = false;
   for (long long h = first; h <= last && !matched; ++h) {
-    matched = screen == Screen(ExpectedLines(TimeOfDayAt(h)));
+    matched = screen == Screen(model::MatrowsLines(TimeOfDayAt(h)));
   }
   EXPECT_TRUE(matched) << "no hundredth between the start and the last line gives this screen:\n"
                        << testing::PrintToString(screen);
@@ -116,7 +111,7 @@ TEST(MatrowsEndToEnd, OtherTimesOfDayGiveTheirOwnMatrices) {
        {TimeOfDay{13, 37, 42, 57}, TimeOfDay{23, 59, 59, 99}, TimeOfDay{7, 5, 0, 1}}) {
     SCOPED_TRACE(testing::Message()
                  << t.hour << ":" << t.minute << ":" << t.second << "." << t.hundredths);
-    const std::vector<std::string> expected = ExpectedLines(t);
+    const std::vector<std::string> expected = model::MatrowsLines(t);
     TerminalSession session(MATROWS_PATH, FrozenAt(t));
     ASSERT_TRUE(session.WaitForRow(13, expected[13])) << session.Diagnosis();
     EXPECT_EQ(session.Screen(), Screen(expected));

@@ -467,35 +467,33 @@ bool WriteStandardStream(StandardStream stream, const char* bytes, std::size_t c
   return WriteAllToFile(StandardHandle(handle), bytes, count);
 }
 
-bool ReportLostOutput() {
-  if (lostOutputError == 0) return false;
+namespace {
+
+// "name: what: cause" in one write, as standard error is shared.
+void ReportOnStandardError(const char* what, DWORD error) {
   char name[MAX_PATH];
   ProgramName(name, sizeof name);
   char cause[192];
-  ErrorText(lostOutputError, cause, sizeof cause);
-  // "name: write error: cause" in one write, as standard error is shared.
+  ErrorText(error, cause, sizeof cause);
   char line[512];
-  const int length = std::snprintf(line, sizeof line, "%s: write error: %s\n", name, cause);
+  const int length = std::snprintf(line, sizeof line, "%s: %s: %s\n", name, what, cause);
   if (length > 0) {
     DWORD written = 0;
     const DWORD size = static_cast<DWORD>(std::min<std::size_t>(length, sizeof line - 1));
     WriteFile(StandardHandle(STD_ERROR_HANDLE), line, size, &written, nullptr);
   }
+}
+
+}  // namespace
+
+bool ReportLostOutput() {
+  if (lostOutputError == 0) return false;
+  ReportOnStandardError("write error", lostOutputError);
   return true;
 }
 
 void ReportReadError() {
-  char name[MAX_PATH];
-  ProgramName(name, sizeof name);
-  char cause[192];
-  ErrorText(readError, cause, sizeof cause);
-  char line[512];
-  const int length = std::snprintf(line, sizeof line, "%s: read error: %s\n", name, cause);
-  if (length > 0) {
-    DWORD written = 0;
-    const DWORD size = static_cast<DWORD>(std::min<std::size_t>(length, sizeof line - 1));
-    WriteFile(StandardHandle(STD_ERROR_HANDLE), line, size, &written, nullptr);
-  }
+  ReportOnStandardError("read error", readError);
 }
 
 // The console's text is UTF-8 (code page 65001) while a program runs.
