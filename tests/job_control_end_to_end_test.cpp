@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -45,6 +46,9 @@ std::vector<std::string> StatFields(pid_t pid) {
   for (std::string word; words >> word;) fields.push_back(word);
   return fields;
 }
+
+// Of a zombie: its wait status, as its parent will be given it.
+constexpr std::size_t kExitCodeField = 49;
 
 // 'S' sleeping, 'T' stopped, 'R' running, 'Z' a zombie; 0 once gone.
 char StateOf(pid_t pid) {
@@ -100,6 +104,8 @@ class Bash {
  public:
   Bash() : session_(BASH_PATH, Options()) {
     EXPECT_TRUE(session_.WaitForRow(0, "$")) << session_.Diagnosis();
+    EXPECT_TRUE(WaitUntil([&] { return (session_.SettingsNow().c_lflag & (ICANON | ECHO)) == 0; }))
+        << "readline's own settings";
     promptSettings_ = session_.SettingsNow();
   }
 
@@ -135,10 +141,14 @@ class Bash {
 
   // Ends the shell; the terminal holds the settings it had at the first prompt.
   void Exit() {
+    // Between a job's end and its next prompt bash holds cooked settings a while.
+    WaitUntil([&] { return harness::SameSettings(session_.SettingsNow(), promptSettings_); });
     EXPECT_TRUE(harness::SameSettings(session_.SettingsNow(), promptSettings_))
         << "at the first prompt: " << harness::DescribeSettings(promptSettings_)
         << "\nnow: " << harness::DescribeSettings(session_.SettingsNow());
     session_.Type("exit\r");
+    // A loaded bash may not have seen its job end yet: asked again, it exits.
+    if (session_.WaitForText("There are stopped jobs.", 1s)) session_.Type("exit\r");
     EXPECT_FALSE(session_.WaitForExit().timedOut) << session_.Diagnosis();
   }
 
@@ -166,16 +176,26 @@ TEST(UnderBash, StoppedFromOutsideThenKilledEndsBySigterm) {
   ASSERT_TRUE(WaitUntil([&] { return StateOf(program) == 'T'; }));
   ASSERT_TRUE(bash.Session().WaitForRow(3, "$")) << bash.Session().Diagnosis();
   bash.Session().Type("kill %1\r");
-  // Ended and reaped by the shell, which tells at its next prompt how.
-  ASSERT_TRUE(WaitUntil([&] { return StateOf(program) == 0; })) << bash.Session().Diagnosis();
-  bash.Session().Type("\r");
-  EXPECT_TRUE(bash.Session().WaitForScreen([](const std::vector<std::string>& screen) {
-    return std::any_of(screen.begin(), screen.end(), [](const std::string& row) {
-      return row.find("[1]+  Terminated") != std::string::npos &&
-             row.find("$P") != std::string::npos;
-    });
-  })) << "by SIGTERM; "
-      << bash.Session().Diagnosis();
+  ASSERT_TRUE(WaitUntil([&] {
+    const char state = StateOf(program);
+    return state == 0 || state == 'Z';
+  })) << bash.Session().Diagnosis();
+  // A loaded bash may leave the zombie unreaped for long: the kernel shows
+  // how it ended. Reaped, it is the shell that tells at its next prompt.
+  const std::vector<std::string> fields = StatFields(program);
+  if (fields.size() > kExitCodeField) {
+    const int status = std::atoi(fields[kExitCodeField].c_str());
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;
+  } else {
+    bash.Session().Type("\r");
+    EXPECT_TRUE(bash.Session().WaitForScreen([](const std::vector<std::string>& screen) {
+      return std::any_of(screen.begin(), screen.end(), [](const std::string& row) {
+        return row.find("[1]+  Terminated") != std::string::npos &&
+               row.find("$P") != std::string::npos;
+      });
+    })) << "by SIGTERM; "
+        << bash.Session().Diagnosis();
+  }
   bash.Exit();
 }
 
