@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +32,31 @@ using harness::TerminalSession;
 constexpr auto kStartTimeout = 60s;
 
 const std::vector<std::string>& kLoopsumLines = model::LoopsumLines();
+
+// Loaded, wine now and then ends with 1 before the program has written a
+// byte: its console never came up. The programs themselves never end so on a
+// terminal, so such a start is made once more, and said.
+std::unique_ptr<TerminalSession> StartUnderWine(const std::string& program,
+                                                const SessionOptions& options = {}) {
+  auto session = std::make_unique<TerminalSession>(program, options);
+  const auto failedSilently = [&session] {
+    return session->RawOutput().empty() && !session->ProgramExists();
+  };
+  session->WaitForScreen(
+      [&](const std::vector<std::string>&) {
+        return !session->RawOutput().empty() || !session->ProgramExists();
+      },
+      kStartTimeout);
+  if (failedSilently()) {
+    const harness::ExitStatus status = session->WaitForExit(1s);
+    if (status.exited && status.code == 1) {
+      std::fprintf(stderr, "wine ended with 1 before %s wrote anything; started again\n",
+                   program.c_str());
+      session = std::make_unique<TerminalSession>(program, options);
+    }
+  }
+  return session;
+}
 
 std::vector<std::string> Screen(std::vector<std::string> lines, int rows = 25) {
   lines.resize(static_cast<std::size_t>(rows));
@@ -70,11 +96,13 @@ void ExpectEnd(TerminalSession& session, int code) {
 }
 
 struct WaitingLoopsum {
-  explicit WaitingLoopsum(SessionOptions options = {}) : session(LOOPSUM_PATH, options) {
+  explicit WaitingLoopsum(SessionOptions options = {})
+      : owner(StartUnderWine(LOOPSUM_PATH, options)), session(*owner) {
     EXPECT_TRUE(session.WaitForRow(11, kLoopsumLines[11], kStartTimeout)) << session.Diagnosis();
     EXPECT_TRUE(WaitForWineRawMode(session));
   }
-  TerminalSession session;
+  std::unique_ptr<TerminalSession> owner;
+  TerminalSession& session;
 };
 
 TEST(WindowsLoopsum, ShowsTheTwelveLinesAndEndsWithExitCodeZeroAfterAKey) {
@@ -119,7 +147,8 @@ TEST(WindowsLoopsum, NarrowTerminalWrapsAtItsOwnWidthAndAShortOneScrolls) {
   SessionOptions options;
   options.columns = 20;
   options.rows = 10;
-  TerminalSession session(LOOPSUM_PATH, options);
+  const auto started = StartUnderWine(LOOPSUM_PATH, options);
+  TerminalSession& session = *started;
   ASSERT_TRUE(session.WaitForRow(8, "s =  0.075", kStartTimeout)) << session.Diagnosis();
   ASSERT_TRUE(session.WaitForRow(6, "for ... downto ... d")) << session.Diagnosis();
   ASSERT_TRUE(WaitForWineRawMode(session));
@@ -150,11 +179,13 @@ TEST(WindowsLoopsum, WithoutAConsoleWritesThePlainLinesAndEndsAtEndOfInput) {
 
 // Starts piecewise and waits for its prompt.
 struct WaitingPiecewise {
-  explicit WaitingPiecewise(SessionOptions options = {}) : session(PIECEWISE_PATH, options) {
+  explicit WaitingPiecewise(SessionOptions options = {})
+      : owner(StartUnderWine(PIECEWISE_PATH, options)), session(*owner) {
     EXPECT_TRUE(session.WaitForRow(1, "x =", kStartTimeout)) << session.Diagnosis();
     EXPECT_TRUE(WaitForWineRawMode(session));
   }
-  TerminalSession session;
+  std::unique_ptr<TerminalSession> owner;
+  TerminalSession& session;
 };
 
 TEST(WindowsPiecewise, TypedLinesAndThePrintedF) {
@@ -276,7 +307,8 @@ TEST(WindowsMatrows, ShowsTheMatrixOfAMomentOfItsRun) {
   SessionOptions options;
   options.environment = {"TZ=UTC"};
   const long long first = HundredthsNow();
-  TerminalSession session(MATROWS_PATH, options);
+  const auto started = StartUnderWine(MATROWS_PATH, options);
+  TerminalSession& session = *started;
   ASSERT_TRUE(session.WaitForText("index min: ", kStartTimeout)) << session.Diagnosis();
   const long long last = HundredthsNow();
   const std::vector<std::string> screen = session.Screen();
@@ -317,7 +349,8 @@ TEST(WindowsCommandLine, HelpAndVersionWithoutAConsole) {
 TEST(WindowsCommandLine, VersionAtATerminalLeavesItsSettingsAlone) {
   SessionOptions options;
   options.arguments = {"--version"};
-  TerminalSession session(LOOPSUM_PATH, options);
+  const auto started = StartUnderWine(LOOPSUM_PATH, options);
+  TerminalSession& session = *started;
   ASSERT_TRUE(session.WaitForText(std::string("loopsum ") + PROJECT_VERSION, kStartTimeout))
       << session.Diagnosis();
   ExpectEnd(session, 0);
@@ -368,7 +401,8 @@ TEST_F(WindowsPackage, HoldsTheProgramsTheLicenceTheReadmeAndTheManualPages) {
 }
 
 TEST_F(WindowsPackage, ItsLoopsumRunsUnderWine) {
-  TerminalSession session(unpacked_ + "/bin/loopsum.exe");
+  const auto started = StartUnderWine(unpacked_ + "/bin/loopsum.exe");
+  TerminalSession& session = *started;
   ASSERT_TRUE(session.WaitForRow(11, kLoopsumLines[11], kStartTimeout)) << session.Diagnosis();
   EXPECT_EQ(session.Screen(), Screen(kLoopsumLines));
   ASSERT_TRUE(WaitForWineRawMode(session));
