@@ -120,6 +120,9 @@ class Browser {
       '--disable-background-networking',
       '--disable-component-update',
       '--disable-sync',
+      // A container's /dev/shm is often 64 MB: several browsers at once crash
+      // their tabs there.
+      '--disable-dev-shm-usage',
     ];
     // Chromium's sandbox cannot run as root; as anyone else it stays on.
     if (process.getuid() === 0) args.push('--no-sandbox');
