@@ -189,10 +189,11 @@ int NextQueuedByte() {
   return static_cast<unsigned char>(queuedKey.bytes.bytes[queuedKey.position++]);
 }
 
-enum class Events { kKey, kNone, kGone };
+enum class Events { kKey, kResized, kNone, kGone };
 
-// Takes the console's waiting input events up to the first key press,
-// without blocking.
+// Takes the console's waiting input events up to the first key press or
+// change of size, without blocking. A console that reflows its rows on a
+// resize moves an open line as a POSIX terminal does: the editor draws it again.
 Events TakeInputEvents() {
   for (;;) {
     DWORD waiting = 0;
@@ -202,7 +203,10 @@ Events TakeInputEvents() {
     DWORD read = 0;
     if (!ReadConsoleInputW(state.input, &record, 1, &read)) return Events::kGone;
     if (read == 0) return Events::kNone;
-    if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) windowChanged = true;
+    if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
+      windowChanged = true;
+      return Events::kResized;
+    }
     if (record.EventType != KEY_EVENT) continue;  // mouse, focus and menu events
     const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
     const console::windows::KeyBytes bytes = keyTranslator.Translate(console::windows::KeyEvent{
@@ -225,6 +229,7 @@ int ReadConsoleKeyByte(int timeoutMs) {
     const Events events = TakeInputEvents();
     if (events == Events::kGone) return kEndOfInput;
     if (events == Events::kKey) continue;
+    if (events == Events::kResized) return kResized;
     DWORD wait = INFINITE;
     if (timeoutMs >= 0) {
       const ULONGLONG now = GetTickCount64();

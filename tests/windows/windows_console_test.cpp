@@ -222,6 +222,19 @@ TEST_F(WindowsConsoleSeam, KeyEventsArriveAsTheBytesOfTheirKeys) {
   EXPECT_EQ(ReadAvailable(), "A\x1b[Azzz\x1b\x1b[24~");
 }
 
+TEST_F(WindowsConsoleSeam, ChangeOfSizeIsReadAsAResizeBeforeTheKeysAfterIt) {
+  platform::OpenConsole();
+  INPUT_RECORD record{};
+  record.EventType = WINDOW_BUFFER_SIZE_EVENT;
+  record.Event.WindowBufferSizeEvent.dwSize = COORD{40, 25};
+  DWORD written = 0;
+  ASSERT_TRUE(WriteConsoleInputW(input_, &record, 1, &written));
+  Press('7', L'7');
+  EXPECT_EQ(platform::ReadConsoleByte(100), platform::kResized);
+  EXPECT_TRUE(platform::WindowChanged());
+  EXPECT_EQ(ReadAvailable(), "7");
+}
+
 TEST_F(WindowsConsoleSeam, TimedReadTimesOutAndTypeAheadCanBeDiscarded) {
   platform::OpenConsole();
   EXPECT_EQ(platform::ReadConsoleByte(50), platform::kTimedOut);
