@@ -34,26 +34,22 @@ constexpr auto kStartTimeout = 60s;
 const std::vector<std::string>& kLoopsumLines = model::LoopsumLines();
 
 // Loaded, wine now and then ends with 1 before the program has written a
-// byte: its console never came up. The programs themselves never end so on a
-// terminal, so such a start is made once more, and said.
+// byte. The programs themselves never end so on a terminal (they clear the
+// screen first), so such a start is made once more, and said.
 std::unique_ptr<TerminalSession> StartUnderWine(const std::string& program,
                                                 const SessionOptions& options = {}) {
   auto session = std::make_unique<TerminalSession>(program, options);
-  const auto failedSilently = [&session] {
-    return session->RawOutput().empty() && !session->ProgramExists();
-  };
   session->WaitForScreen(
       [&](const std::vector<std::string>&) {
         return !session->RawOutput().empty() || !session->ProgramExists();
       },
       kStartTimeout);
-  if (failedSilently()) {
-    const harness::ExitStatus status = session->WaitForExit(1s);
-    if (status.exited && status.code == 1) {
-      std::fprintf(stderr, "wine ended with 1 before %s wrote anything; started again\n",
-                   program.c_str());
-      session = std::make_unique<TerminalSession>(program, options);
-    }
+  if (!session->RawOutput().empty()) return session;
+  const harness::ExitStatus status = session->WaitForExit(1s);
+  if (status.exited && status.code == 1) {
+    std::fprintf(stderr, "wine ended with 1 before %s wrote anything; started again\n",
+                 program.c_str());
+    session = std::make_unique<TerminalSession>(program, options);
   }
   return session;
 }
