@@ -46,9 +46,6 @@ ConsoleKind Kind();
 WindowSize Window();
 bool WindowChanged();
 
-// Whether the program has been continued after a stop since the last call.
-bool ContinuedSinceLastCheck();
-
 // Waits at most timeoutMs (forever when negative) for one byte.
 int ReadConsoleByte(int timeoutMs);
 // Throws away every byte typed but not yet read.

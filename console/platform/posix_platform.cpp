@@ -17,6 +17,7 @@
 
 #include "platform/output_collector.h"
 #include "platform/platform.h"
+#include "platform/posix_platform_streams.h"
 
 namespace console::platform {
 namespace {
@@ -66,9 +67,9 @@ volatile sig_atomic_t breakFlag = 0;
 volatile sig_atomic_t rawModeActive = 0;
 volatile sig_atomic_t windowChanged = 0;     // for Window(): the size is to be read again
 volatile sig_atomic_t resizeUnreported = 0;  // for the reader: kResized is due
-volatile sig_atomic_t continued = 0;
-volatile sig_atomic_t continueCount = 0;  // SIGCONTs so far, for the stop handler
-volatile sig_atomic_t stoppedBySelf = 0;  // a stop the SIGTSTP handler saw happen
+volatile sig_atomic_t continueCount = 0;     // SIGCONTs so far, for the stop handler and the reader
+sig_atomic_t continuesTakenUp = 0;           // of those, the ones the reader has taken up
+volatile sig_atomic_t stoppedBySelf = 0;     // a stop the SIGTSTP handler saw happen
 // The write end of the wait's self-pipe, -1 while there is none.
 volatile sig_atomic_t wakeWriteFd = -1;
 int wakeReadFd = -1;
@@ -172,7 +173,6 @@ extern "C" void OnWindowChange(int) {
 // SIGCONT, after any stop, SIGSTOP included, and also without one: the
 // reading loop takes it up.
 extern "C" void OnContinue(int) {
-  continued = 1;
   continueCount = continueCount + 1;
   WakeTheWait();
 }
@@ -560,9 +560,17 @@ void LookAtStandardInput() {
   state.readError = flags >= 0 && (flags & O_ACCMODE) == O_WRONLY ? EBADF : 0;
 }
 
+// Whether the program has been continued since the reader last looked.
+bool ContinuedSinceLastLook() {
+  const sig_atomic_t continues = continueCount;
+  if (continues == continuesTakenUp) return false;
+  continuesTakenUp = continues;
+  return true;
+}
+
 int ReadTerminalByte(int timeoutMs) {
   for (;;) {
-    if (ContinuedSinceLastCheck() && TakeUpContinue()) return kContinued;
+    if (ContinuedSinceLastLook() && TakeUpContinue()) return kContinued;
     if (resizeUnreported) {
       resizeUnreported = 0;
       return kResized;
@@ -626,7 +634,7 @@ void ReportOnStandardError(const char* what, int error) {
 
 void OpenConsole() {
   breakFlag = 0;
-  continued = 0;
+  continuesTakenUp = continueCount;
   pendingOutput.Clear();
   if (state.scriptedRead != nullptr) return;
   LookAtStandardInput();
@@ -667,12 +675,6 @@ WindowSize Window() {
 
 bool WindowChanged() {
   return windowChanged != 0;
-}
-
-bool ContinuedSinceLastCheck() {
-  if (!continued) return false;
-  continued = 0;
-  return true;
 }
 
 int ReadConsoleByte(int timeoutMs) {
@@ -717,29 +719,9 @@ void WriteStandardOutput(const char* bytes, std::size_t count) {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, &previous);
-  while (count > 0) {
-    const ssize_t written = write(STDOUT_FILENO, bytes, count);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      if (lostOutputError == 0) lostOutputError = errno;
-      break;
-    }
-    bytes += written;
-    count -= static_cast<std::size_t>(written);
-  }
+  const int error = WriteAllToDescriptor(STDOUT_FILENO, bytes, count);
+  if (error != 0 && lostOutputError == 0) lostOutputError = error;
   sigaction(SIGPIPE, &previous, nullptr);
-}
-
-// No signal handler is installed yet, so no write is interrupted.
-bool WriteStandardStream(StandardStream stream, const char* bytes, std::size_t count) {
-  const int fd = stream == StandardStream::kOutput ? STDOUT_FILENO : STDERR_FILENO;
-  while (count > 0) {
-    const ssize_t written = write(fd, bytes, count);
-    if (written <= 0) return false;
-    bytes += written;
-    count -= static_cast<std::size_t>(written);
-  }
-  return true;
 }
 
 bool ReportLostOutput() {

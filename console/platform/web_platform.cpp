@@ -5,7 +5,6 @@
 // waits: a worker blocked in Atomics.wait would need shared memory, which
 // only cross-origin-isolated pages get and a plain static host cannot give.
 #include <emscripten.h>
-#include <unistd.h>
 
 #include <cstdlib>
 
@@ -108,11 +107,6 @@ bool WindowChanged() {
   return false;
 }
 
-// A page is never stopped and continued.
-bool ContinuedSinceLastCheck() {
-  return false;
-}
-
 int ReadConsoleByte(int timeoutMs) {
   if (scripted.read != nullptr) return breakFlag ? kInterrupted : scripted.read(timeoutMs);
   if (breakFlag) return kInterrupted;
@@ -146,19 +140,6 @@ void FlushConsole() {
 
 void WriteStandardOutput(const char* bytes, std::size_t count) {
   HostWriteStandardOutput(bytes, count);
-}
-
-// The command line's answers, before any page is attached (the site's build
-// runs `--help` under node): the C library's descriptors, as on POSIX.
-bool WriteStandardStream(StandardStream stream, const char* bytes, std::size_t count) {
-  const int fd = stream == StandardStream::kOutput ? STDOUT_FILENO : STDERR_FILENO;
-  while (count > 0) {
-    const ssize_t written = write(fd, bytes, count);
-    if (written <= 0) return false;
-    bytes += written;
-    count -= static_cast<std::size_t>(written);
-  }
-  return true;
 }
 
 // The page shows whatever it is given; nothing is lost on the way.

@@ -422,11 +422,6 @@ bool WindowChanged() {
   return windowChanged;
 }
 
-// Windows stops no console program from outside.
-bool ContinuedSinceLastCheck() {
-  return false;
-}
-
 int ReadConsoleByte(int timeoutMs) {
   if (state.scriptedRead != nullptr) {
     return breakFlag ? kInterrupted : state.scriptedRead(timeoutMs);
