@@ -49,8 +49,7 @@ int main(int argc, char** argv) {
   WriteText("x = ");
   CheckIo();
 
-  // The read statement: this line is the place users see in its error lines.
-  constexpr Place kReadStatement = PlaceOfLine(__LINE__);
+  constexpr Place kReadStatement = PlaceOfLine(__LINE__);  // the place in its error lines
   x = StoreReal48(ReadNumber(), kReadStatement);
   SkipRestOfLine();
   CheckIo(kReadStatement);

@@ -16,6 +16,12 @@ using harness::TerminalSession;
 // The read statement's place: its line in the program's source, in hexadecimal.
 constexpr char kReadStatementPlace[] = PIECEWISE_READ_PLACE;  // the read statement's line
 
+// The error lines' place is matched by users' scripts: a line added above the
+// read statement moves it, and is to be made up for.
+TEST(PiecewiseEndToEnd, ReadStatementKeepsThePlaceItsErrorLinesHaveShown) {
+  EXPECT_STREQ(kReadStatementPlace, "0000:0034");
+}
+
 TEST(PiecewiseEndToEnd, TypedLinesAndThePrintedF) {
   const struct {
     const char* typed;
