@@ -97,7 +97,6 @@ function tapTerminal() {
     rows: rowsOf(tap.terminal),
     cursor: [tap.terminal.buffer.active.cursorY, tap.terminal.buffer.active.cursorX],
   });
-  tap.drawnRows = drawnRows;
   document.addEventListener('DOMContentLoaded', () => {
     const status = document.getElementById('exit-status');
     new MutationObserver(() => {
@@ -185,24 +184,29 @@ class PageSession {
   atEnd() {
     return this.page.evaluate(() => window.consoleTestTap.atEnd);
   }
-  drawnRows() {
-    return this.page.evaluate(() => window.consoleTestTap.drawnRows());
-  }
   text(selector) {
     return this.page.$eval(selector, (element) => element.textContent);
   }
 
-  // Waits until a row of the screen reads `text` exactly.
+  // Waits until a row of the screen reads `text` exactly, or matches it when
+  // it is a RegExp (which reaches the page as its source).
   async waitForRow(row, text) {
+    const pattern = text instanceof RegExp ? text.source : null;
     try {
       await this.page.waitForFunction(
-        (row, text) => window.consoleTestTap.terminal !== null && window.consoleTestTap.screen().rows[row] === text,
+        (row, text, pattern) => {
+          if (window.consoleTestTap.terminal === null) return false;
+          const shown = window.consoleTestTap.screen().rows[row];
+          return pattern === null ? shown === text : new RegExp(pattern).test(shown);
+        },
         { timeout: kWaitLimitMs, polling: 10 },
         row,
-        text,
+        pattern === null ? text : null,
+        pattern,
       );
     } catch (error) {
-      throw new Error(`row ${row} never read ${JSON.stringify(text)}; the screen:\n${await this.describe()}`);
+      const wanted = pattern === null ? JSON.stringify(text) : String(text);
+      throw new Error(`row ${row} never read ${wanted}; the screen:\n${await this.describe()}`);
     }
   }
 

@@ -80,17 +80,12 @@ function bytesOf(lines) {
   return '\x1b[H\x1b[2J' + lines.map((line) => line + '\r\n').join('');
 }
 
-// The last line's text, once it is there.
-async function waitForIndexLine(run) {
-  await run.page.waitForFunction(() => /^index min: \d$/.test(window.consoleTestTap.screen().rows[13]), {
-    polling: 10,
-    timeout: 20000,
-  });
-}
+// The last line, once it is there.
+const kIndexLine = /^index min: \d$/;
 
 async function runAt(frozenAt, timeZone) {
   const run = await browser.open('matrows.html', { frozenAt, timeZone });
-  await waitForIndexLine(run);
+  await run.waitForRow(13, kIndexLine);
   return run;
 }
 
@@ -133,7 +128,7 @@ test('run again: a fresh run, its matrix drawn again from the same frozen time',
   await run.press('x');
   assert.equal(await run.waitForExit(), 0);
   await run.runAgain();
-  await waitForIndexLine(run);
+  await run.waitForRow(13, kIndexLine);
   assert.deepEqual((await run.screen()).rows, screenOf(trimmed(kMidnightLines)));
   assert.equal(await run.written(), bytesOf(kMidnightLines) + bytesOf(kMidnightLines));
   await run.close();
