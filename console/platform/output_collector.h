@@ -9,8 +9,11 @@
 
 namespace console::platform {
 
-// A plain stream's blocks are 64 KiB: two of them and a statement's text fit.
-inline constexpr std::size_t kOutputCapacity = 2 * 64 * 1024 + 4096;
+// Plain input is read in blocks of a pipe's usual capacity; what the run did
+// not take of a seekable input goes back to it at the end.
+inline constexpr std::size_t kPlainInputBlock = 64 * 1024;
+// Two blocks' echo and a statement's text fit.
+inline constexpr std::size_t kOutputCapacity = 2 * kPlainInputBlock + 4096;
 
 class OutputCollector {
  public:

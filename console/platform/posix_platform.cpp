@@ -23,9 +23,6 @@ namespace console::platform {
 namespace {
 
 constexpr WindowSize kDefaultWindow{80, 25};
-// Plain input is read in blocks; what the run did not take of a seekable
-// input goes back to it at the end, for whoever reads it next.
-constexpr std::size_t kPlainInputBlock = 64 * 1024;  // a pipe's usual capacity
 
 struct TerminalState {
   ConsoleKind kind = ConsoleKind::kPlainStreams;

@@ -80,9 +80,6 @@ console::windows::KeyTranslator keyTranslator;
 console::windows::Utf8Decoder consoleDecoder;
 console::windows::ApiScreenWriter apiWriter;
 
-// Plain input is read in blocks; what the run did not take of a file goes
-// back to it at the end, for whoever reads it next.
-constexpr std::size_t kPlainInputBlock = 64 * 1024;
 struct PlainInput {
   char bytes[kPlainInputBlock];
   std::size_t position = 0;

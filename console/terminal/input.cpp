@@ -202,6 +202,7 @@ bool CopyReadAhead(std::string_view ahead, std::size_t& length) {
 void TakePlainLine() {
   std::size_t length = 0;
   bool ended = false;
+  bool readFailed = false;
   while (!ended && length < kLineLimit) {
     const std::string_view ahead = platform::PlainInputReadAhead();
     if (!ahead.empty()) {
@@ -214,14 +215,10 @@ void TakePlainLine() {
     if (byte == platform::kInterrupted) {
       platform::RequestBreak();
       output::ExamineBreak();
-    } else if (byte == platform::kEndOfInput) {
+    } else if (byte == platform::kEndOfInput || byte == platform::kReadFailed) {
       ended = true;
+      readFailed = byte == platform::kReadFailed;
       EndInputInBuffer(length);
-    } else if (byte == platform::kReadFailed) {
-      // What came of the line is shown, and an open line ends, before the run does.
-      output::PutText(std::string_view(buffer.chars, length));
-      if (length > 0 || !buffer.echoEndedLine) output::PutText("\r\n");
-      output::EndByReadError();
     } else if (byte == kKeyLineFeed) {
       ended = true;
       EndLineInBuffer(length);
@@ -241,6 +238,8 @@ void TakePlainLine() {
   // The echo goes out once the block read is used up (a scripted terminal's
   // line at once): one write per block, however short its lines.
   if (platform::PlainInputReadAhead().empty()) output::Flush();
+  // A failed read is shown as the end of the input was, then ends the run.
+  if (readFailed) output::EndByReadError();
 }
 
 // The parts of lines (a line up to its LF, or 126 characters of it) that

@@ -95,14 +95,11 @@ constexpr ModifiedKeyCodes FunctionKeyRow(int number) {  // 1..10
           static_cast<std::uint8_t>(code::kCtrlF1 + offset),
           static_cast<std::uint8_t>(code::kAltF1 + offset)};
 }
-constexpr ModifiedKeyCodes kFunctionKeys[12] = {
-    FunctionKeyRow(1), FunctionKeyRow(2),  FunctionKeyRow(3),           FunctionKeyRow(4),
-    FunctionKeyRow(5), FunctionKeyRow(6),  FunctionKeyRow(7),           FunctionKeyRow(8),
-    FunctionKeyRow(9), FunctionKeyRow(10), {code::kF11, 135, 137, 139}, {code::kF12, 136, 138, 140},
-};
+constexpr ModifiedKeyCodes kF11AndF12[2] = {{code::kF11, 135, 137, 139},
+                                            {code::kF12, 136, 138, 140}};
 
 std::uint8_t FunctionKeyCode(int number, Modifier modifier) {  // number 1..12
-  return kFunctionKeys[number - 1].With(modifier);
+  return (number <= 10 ? FunctionKeyRow(number) : kF11AndF12[number - 11]).With(modifier);
 }
 
 struct EditingKeyCodes {
