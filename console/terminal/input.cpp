@@ -127,18 +127,18 @@ class LineEditor {
 
 // Applies one key; returns true when it ended the line.
 bool ApplyKey(LineEditor& editor, const Key& key) {
-  if (key.readFailed) output::EndByReadError();
-  if (key.endOfInput) {
+  if (key.event == KeyEvent::kReadFailed) output::EndByReadError();
+  if (key.event == KeyEvent::kEndOfInput) {
     editor.Abandon();
     return true;
   }
   // Stopped and continued: whatever the shell showed meanwhile, the line
   // being typed is seen again.
-  if (key.continued) {
+  if (key.event == KeyEvent::kContinued) {
     output::RedrawLine();
     return false;
   }
-  if (key.resized) {
+  if (key.event == KeyEvent::kResized) {
     output::FollowResize();
     return false;
   }

@@ -7,9 +7,9 @@ namespace {
 
 // A byte read while looking for the end of one key but belonging to the next.
 int keptBack = -1;
-// A continue after a stop or a resize (platform::kContinued, kResized),
-// noticed in the middle of a key: reported next; 0 when there is none.
-int pendingEvent = 0;
+// A continue after a stop or a resize, noticed in the middle of a key:
+// reported next.
+KeyEvent pendingEvent = KeyEvent::kNone;
 
 bool IsEvent(int byte) {
   return byte == platform::kContinued || byte == platform::kResized;
@@ -24,7 +24,9 @@ int NextByte(int timeoutMs) {
   const int byte = platform::ReadConsoleByte(timeoutMs);
   if (!IsEvent(byte)) return byte;
   // A continue draws the whole line again, which covers a resize too.
-  if (pendingEvent != platform::kContinued) pendingEvent = byte;
+  if (pendingEvent != KeyEvent::kContinued) {
+    pendingEvent = byte == platform::kContinued ? KeyEvent::kContinued : KeyEvent::kResized;
+  }
   return platform::kTimedOut;  // the key so far stands as cut short by silence
 }
 
@@ -40,10 +42,7 @@ Key CharacterKey(std::uint8_t code) {
   return Key{.code = code,
              .secondCode = 0,
              .extended = false,
-             .endOfInput = false,
-             .continued = false,
-             .resized = false,
-             .readFailed = false,
+             .event = KeyEvent::kNone,
              .length = 1,
              .bytes = {static_cast<char>(code)}};
 }
@@ -315,24 +314,16 @@ Key Utf8Key(int lead) {
   return key;
 }
 
-Key EndOfInputKey() {
+Key EventKey(KeyEvent event) {
   Key key{};
-  key.endOfInput = true;
-  return key;
-}
-
-Key ReadFailedKey() {
-  Key key{};
-  key.readFailed = true;
+  key.event = event;
   return key;
 }
 
 // The pending continue or resize as a key of its own.
 Key TakePendingEvent() {
-  Key key{};
-  key.continued = pendingEvent == platform::kContinued;
-  key.resized = pendingEvent == platform::kResized;
-  pendingEvent = 0;
+  const Key key = EventKey(pendingEvent);
+  pendingEvent = KeyEvent::kNone;
   return key;
 }
 
@@ -345,18 +336,18 @@ bool OneByteCharacters() {
 
 void ResetKeyReader() {
   keptBack = -1;
-  pendingEvent = 0;
+  pendingEvent = KeyEvent::kNone;
 }
 
 Key ReadKey() {
-  if (pendingEvent != 0) return TakePendingEvent();
+  if (pendingEvent != KeyEvent::kNone) return TakePendingEvent();
   int byte = NextByte(-1);
   // Esc, Esc and a key: Alt with that key, read as one extended key.
   bool alt = false;
   for (;;) {
-    if (pendingEvent != 0 && byte == platform::kTimedOut) return TakePendingEvent();
-    if (byte == platform::kEndOfInput) return EndOfInputKey();
-    if (byte == platform::kReadFailed) return ReadFailedKey();
+    if (pendingEvent != KeyEvent::kNone && byte == platform::kTimedOut) return TakePendingEvent();
+    if (byte == platform::kEndOfInput) return EventKey(KeyEvent::kEndOfInput);
+    if (byte == platform::kReadFailed) return EventKey(KeyEvent::kReadFailed);
     if (byte == platform::kInterrupted || byte < 0) return CharacterKey(kKeyCtrlC);
     if (byte == kKeyDelete || byte == kKeyBackspace) return CharacterKey(kKeyBackspace);
     if (byte >= 0x80) {

@@ -5,6 +5,15 @@
 
 namespace console {
 
+// What a read gave when it gave no key press.
+enum class KeyEvent : std::uint8_t {
+  kNone,        // a key press
+  kEndOfInput,  // plain input ran out: no key will ever come
+  kContinued,   // the program was stopped and has continued
+  kResized,     // the window's size has changed
+  kReadFailed,  // the input could not be read
+};
+
 // One key press. An ordinary key has its character code; an extended key
 // (cursor, editing, function keys, Alt+key, Esc followed at once by any byte)
 // has code 0 and a second code.
@@ -12,10 +21,7 @@ struct Key {
   std::uint8_t code;
   std::uint8_t secondCode;  // meaningful when extended
   bool extended;
-  bool endOfInput;      // plain input ran out: no key will ever come
-  bool continued;       // not a key: the program was stopped and has continued
-  bool resized;         // not a key: the window's size has changed
-  bool readFailed;      // not a key: the input could not be read
+  KeyEvent event;       // kNone for a key press
   std::uint8_t length;  // bytes of a character key as the terminal sent it
   char bytes[4];
 };

@@ -406,10 +406,12 @@ std::uint8_t WaitKey() {
   }
   FlushOutput();
   Key key = ReadKey();
-  while (key.continued || key.resized) key = ReadKey();  // not a key press
+  // A continue or a resize is not a key press.
+  while (key.event == KeyEvent::kContinued || key.event == KeyEvent::kResized) key = ReadKey();
   ExamineBreak();
-  if (key.readFailed) output::EndByReadError();
-  if (key.endOfInput) return kKeyCtrlZ;  // plain input ran out: Ctrl+Z, as DOS marks the end
+  if (key.event == KeyEvent::kReadFailed) output::EndByReadError();
+  if (key.event == KeyEvent::kEndOfInput)
+    return kKeyCtrlZ;  // plain input ran out: Ctrl+Z, as DOS marks the end
   if (key.extended) {
     pendingKeyCode = key.secondCode;
     return 0;
