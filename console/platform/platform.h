@@ -103,6 +103,12 @@ void ClearBreak();
 using ReadByteFunction = int (*)(int timeoutMs);
 using WriteBytesFunction = void (*)(const char* bytes, std::size_t count);
 using DiscardFunction = void (*)();
+// What each side calls in the real terminal's place while a script is set.
+struct ScriptedTerminal {
+  ReadByteFunction read = nullptr;
+  WriteBytesFunction write = nullptr;
+  DiscardFunction discard = nullptr;
+};
 void UseScriptedTerminal(ConsoleKind kind, WindowSize window, ReadByteFunction read,
                          WriteBytesFunction write, DiscardFunction discard);
 

@@ -43,9 +43,7 @@ struct TerminalState {
   int readError = 0;             // why the input could not be read (0: it could)
   CharacterEncoding encoding = CharacterEncoding::kUtf8;
   bool printableHighBytes[128] = {};  // bytes 0x80..0xFF, under kSingleByte
-  ReadByteFunction scriptedRead = nullptr;
-  WriteBytesFunction scriptedWrite = nullptr;
-  DiscardFunction scriptedDiscard = nullptr;
+  ScriptedTerminal scripted;
 };
 
 TerminalState state;
@@ -499,8 +497,8 @@ bool TakeUpContinue() {
 
 // Writes all bytes to the console's device.
 void WriteToConsoleDevice(const char* bytes, std::size_t count) {
-  if (state.scriptedWrite != nullptr) {
-    state.scriptedWrite(bytes, count);
+  if (state.scripted.write != nullptr) {
+    state.scripted.write(bytes, count);
     return;
   }
   if (lostOutputError != 0 || state.hungUp) return;
@@ -633,7 +631,7 @@ void OpenConsole() {
   breakFlag = 0;
   continuesTakenUp = continueCount;
   pendingOutput.Clear();
-  if (state.scriptedRead != nullptr) return;
+  if (state.scripted.read != nullptr) return;
   LookAtStandardInput();
   ReadLocaleEncoding();
   OpenWakePipe();
@@ -647,7 +645,7 @@ void OpenConsole() {
 
 void CloseConsole() {
   FlushConsole();
-  if (state.scriptedRead != nullptr || !state.open) return;
+  if (state.scripted.read != nullptr || !state.open) return;
   state.open = false;
   RestoreTerminalSettings();
   RestoreSignalHandling();
@@ -675,15 +673,15 @@ bool WindowChanged() {
 }
 
 int ReadConsoleByte(int timeoutMs) {
-  if (state.scriptedRead != nullptr) {
-    return breakFlag ? kInterrupted : state.scriptedRead(timeoutMs);
+  if (state.scripted.read != nullptr) {
+    return breakFlag ? kInterrupted : state.scripted.read(timeoutMs);
   }
   return IsTerminal() ? ReadTerminalByte(timeoutMs) : ReadPlainByte(timeoutMs);
 }
 
 void DiscardTypeAhead() {
-  if (state.scriptedRead != nullptr) {
-    state.scriptedDiscard();
+  if (state.scripted.read != nullptr) {
+    state.scripted.discard();
     return;
   }
   // From the background tcflush would stop the program, and the keys are
@@ -692,7 +690,7 @@ void DiscardTypeAhead() {
 }
 
 std::string_view PlainInputReadAhead() {
-  if (state.scriptedRead != nullptr) return {};
+  if (state.scripted.read != nullptr) return {};
   return {plainInput.bytes + plainInput.position, plainInput.end - plainInput.position};
 }
 
@@ -767,9 +765,7 @@ void UseScriptedTerminal(ConsoleKind kind, WindowSize window, ReadByteFunction r
                          WriteBytesFunction write, DiscardFunction discard) {
   state.kind = kind;
   state.window = window;
-  state.scriptedRead = read;
-  state.scriptedWrite = write;
-  state.scriptedDiscard = discard;
+  state.scripted = ScriptedTerminal{read, write, discard};
 }
 
 }  // namespace console::platform

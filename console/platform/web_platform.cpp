@@ -61,12 +61,6 @@ EM_ASYNC_JS(void, HostEnd, (int code), {
 
 // clang-format on
 
-struct ScriptedTerminal {
-  ReadByteFunction read = nullptr;
-  WriteBytesFunction write = nullptr;
-  DiscardFunction discard = nullptr;
-};
-
 ScriptedTerminal scripted;
 WindowSize window{80, 25};
 ConsoleKind kind = ConsoleKind::kTerminal;

@@ -47,9 +47,7 @@ struct ConsoleState {
   WORD attribute = 0x07;         // the cell's under the cursor at start, for all text
   bool virtualTerminal = false;  // the console takes the screen's sequences itself
   bool open = false;
-  ReadByteFunction scriptedRead = nullptr;
-  WriteBytesFunction scriptedWrite = nullptr;
-  DiscardFunction scriptedDiscard = nullptr;
+  ScriptedTerminal scripted;
 };
 
 ConsoleState state;
@@ -315,8 +313,8 @@ bool WriteAllToFile(HANDLE file, const char* bytes, std::size_t count) {
 }
 
 void WriteToConsoleDevice(const char* bytes, std::size_t count) {
-  if (state.scriptedWrite != nullptr) {
-    state.scriptedWrite(bytes, count);
+  if (state.scripted.write != nullptr) {
+    state.scripted.write(bytes, count);
     return;
   }
   if (lostOutputError != 0) return;
@@ -383,7 +381,7 @@ void OpenConsole() {
   pendingOutput.Clear();
   queuedKey = QueuedKey{};
   keyTranslator.Reset();
-  if (state.scriptedRead != nullptr) return;
+  if (state.scripted.read != nullptr) return;
   if (breakEvent == nullptr) breakEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (!OpenConsoleDevices()) {
     state.kind = ConsoleKind::kPlainStreams;
@@ -396,7 +394,7 @@ void OpenConsole() {
 
 void CloseConsole() {
   FlushConsole();
-  if (state.scriptedRead != nullptr || !state.open) return;
+  if (state.scripted.read != nullptr || !state.open) return;
   state.open = false;
   RestoreConsoleSettings();
   SetUnhandledExceptionFilter(previousExceptionFilter);
@@ -420,14 +418,14 @@ bool WindowChanged() {
 }
 
 int ReadConsoleByte(int timeoutMs) {
-  if (state.scriptedRead != nullptr) {
-    return breakFlag ? kInterrupted : state.scriptedRead(timeoutMs);
+  if (state.scripted.read != nullptr) {
+    return breakFlag ? kInterrupted : state.scripted.read(timeoutMs);
   }
   return IsConsole() ? ReadConsoleKeyByte(timeoutMs) : ReadPlainByte(timeoutMs);
 }
 
 std::string_view PlainInputReadAhead() {
-  if (state.scriptedRead != nullptr || IsConsole()) return {};
+  if (state.scripted.read != nullptr || IsConsole()) return {};
   return {plainInput.bytes + plainInput.position, plainInput.end - plainInput.position};
 }
 
@@ -436,8 +434,8 @@ void TakePlainInput(std::size_t count) {
 }
 
 void DiscardTypeAhead() {
-  if (state.scriptedRead != nullptr) {
-    state.scriptedDiscard();
+  if (state.scripted.read != nullptr) {
+    state.scripted.discard();
     return;
   }
   queuedKey = QueuedKey{};
@@ -526,9 +524,7 @@ void UseScriptedTerminal(ConsoleKind kind, WindowSize window, ReadByteFunction r
                          WriteBytesFunction write, DiscardFunction discard) {
   state.kind = kind;
   state.window = window;
-  state.scriptedRead = read;
-  state.scriptedWrite = write;
-  state.scriptedDiscard = discard;
+  state.scripted = ScriptedTerminal{read, write, discard};
 }
 
 }  // namespace console::platform
