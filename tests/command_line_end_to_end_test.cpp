@@ -118,13 +118,6 @@ void ExpectAnswer(const Case& c, const std::string& name, const harness::ExitSta
   }
 }
 
-// What a terminal with its usual output processing receives for the text.
-std::string AtTheTerminal(const std::string& text) {
-  std::string bytes;
-  for (const char c : text) bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  return bytes;
-}
-
 std::vector<std::string> ScreenOf(const std::string& text, int rows) {
   std::vector<std::string> screen = Lines(text);
   screen.resize(static_cast<std::size_t>(rows));
@@ -158,7 +151,7 @@ TEST(CommandLine, AtATerminalTheTextAppearsAsWrittenAndTheTerminalIsUntouched) {
       const harness::ExitStatus status = session.WaitForExit();
       ASSERT_TRUE(status.exited) << session.Diagnosis();
       EXPECT_EQ(status.code, plain.status.code);
-      EXPECT_EQ(session.RawOutput(), AtTheTerminal(text));
+      EXPECT_EQ(session.RawOutput(), harness::WithCrLf(text));
       EXPECT_EQ(session.Screen(), ScreenOf(text, 25));
       ExpectSettingsRestored(session);
     }
@@ -180,7 +173,7 @@ TEST(CommandLine, AtATerminalWithOutputRedirectedOnlyTheComplaintsReachTheScreen
       ASSERT_TRUE(status.exited) << session.Diagnosis();
       EXPECT_EQ(status.code, plain.status.code);
       EXPECT_EQ(session.StandardOutput(), plain.standardOutput);
-      EXPECT_EQ(session.RawOutput(), AtTheTerminal(plain.standardError));
+      EXPECT_EQ(session.RawOutput(), harness::WithCrLf(plain.standardError));
       ExpectSettingsRestored(session);
     }
   }

@@ -13,12 +13,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "settings_expectation.h"
@@ -26,44 +22,20 @@
 
 namespace {
 
+using harness::ExpectExited;
 using harness::ExpectSettingsRestored;
 using harness::SessionOptions;
+using harness::StateOf;
+using harness::StatFields;
 using harness::TerminalSession;
 using harness::WaitForRawMode;
+using harness::WaitUntil;
 using namespace std::chrono_literals;
 
 constexpr char kReadStatementPlace[] = PIECEWISE_READ_PLACE;
 
-// The fields of /proc/<pid>/stat after the command's name, empty once the
-// process is gone.
-std::vector<std::string> StatFields(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const std::size_t end = text.rfind(')');
-  std::vector<std::string> fields;
-  if (end == std::string::npos) return fields;
-  std::istringstream words(text.substr(end + 2));
-  for (std::string word; words >> word;) fields.push_back(word);
-  return fields;
-}
-
 // Of a zombie: its wait status, as its parent will be given it.
 constexpr std::size_t kExitCodeField = 49;
-
-// 'S' sleeping, 'T' stopped, 'R' running, 'Z' a zombie; 0 once gone.
-char StateOf(pid_t pid) {
-  const std::vector<std::string> fields = StatFields(pid);
-  return fields.empty() ? 0 : fields[0][0];
-}
-
-// Polls a condition on a process until it holds, for up to ten seconds.
-bool WaitUntil(const std::function<bool()>& condition) {
-  for (int i = 0; i < 1000; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
-}
 
 // The child of `parent`, waited for until it exists; 0 if none comes.
 pid_t ChildOf(pid_t parent) {
@@ -104,7 +76,7 @@ class Bash {
  public:
   Bash() : session_(BASH_PATH, Options()) {
     EXPECT_TRUE(session_.WaitForRow(0, "$")) << session_.Diagnosis();
-    EXPECT_TRUE(WaitUntil([&] { return (session_.SettingsNow().c_lflag & (ICANON | ECHO)) == 0; }))
+    EXPECT_TRUE(WaitUntil([&] { return harness::KeysUnechoed(session_.SettingsNow()); }))
         << "readline's own settings";
     promptSettings_ = session_.SettingsNow();
   }
@@ -308,15 +280,6 @@ void FinishTheLine(TerminalSession& session) {
   EXPECT_EQ(session.Screen()[1], "x = 12");
 }
 
-// The run exits (not ended by a signal) with `code`, the settings back.
-void ExpectExit(TerminalSession& session, int code) {
-  const harness::ExitStatus status = session.WaitForExit();
-  ASSERT_FALSE(status.timedOut) << session.Diagnosis();
-  EXPECT_TRUE(status.exited) << "ended by signal " << status.signal;
-  EXPECT_EQ(status.code, code);
-  ExpectSettingsRestored(session);
-}
-
 // As tmux runs a pane's command (and `script -c`, `ssh -t`, `xterm -e`): the
 // process group is orphaned and the kernel discards the stop SIGTSTP asks
 // for. The run goes on raw: keys one by one, and Ctrl+D is a key like any
@@ -345,7 +308,7 @@ TEST(JobControl, StopDiscardedInAnOrphanedProcessGroupLeavesTheTerminalRaw) {
     }
     EXPECT_NE(StateOf(session.ProgramId()), 'T');
     session.Type("\x04");  // Ctrl+D as the final key
-    ExpectExit(session, 0);
+    ExpectExited(session, 0);
     EXPECT_EQ(session.Screen()[3], "");
   }
 }
@@ -364,7 +327,7 @@ TEST(JobControl, EndOfFileOfSettingsPutUnderTheProgramIsNoHangUp) {
     ASSERT_TRUE(WaitForRawMode(session)) << session.Diagnosis();
     if (!moment.atTheFinalKey) FinishTheLine(session);
     session.Type("k");
-    ExpectExit(session, 0);
+    ExpectExited(session, 0);
   }
 }
 
@@ -391,7 +354,7 @@ TEST(JobControl, SignalsIgnoredFromTheStartStayIgnored) {
     Reach(session, kMoments[0]);
     if (!c.sentAsSignal) {
       session.Type("\x03");
-      ExpectExit(session, 255);
+      ExpectExited(session, 255);
       EXPECT_EQ(session.Screen()[1], "x = 1^C");
       continue;
     }
@@ -399,7 +362,7 @@ TEST(JobControl, SignalsIgnoredFromTheStartStayIgnored) {
     FinishTheLine(session);  // taken and echoed: the signal had no effect
     EXPECT_NE(StateOf(session.ProgramId()), 'T');
     session.Type("k");
-    ExpectExit(session, 0);
+    ExpectExited(session, 0);
   }
 }
 

@@ -14,8 +14,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,7 +23,6 @@
 
 namespace {
 
-using harness::ExpectSettingsRestored;
 using harness::SessionOptions;
 using harness::TerminalSession;
 using harness::WaitForRawMode;
@@ -50,38 +47,15 @@ void TypeChunks(TerminalSession& session, const std::vector<std::string>& chunks
   }
 }
 
+// The run exits with `code`, the settings back and no typed byte left unread.
 void ExpectCleanEnd(TerminalSession& session, int code) {
-  const harness::ExitStatus status = session.WaitForExit();
-  ASSERT_FALSE(status.timedOut) << session.Diagnosis();
-  EXPECT_TRUE(status.exited);
-  EXPECT_EQ(status.code, code);
+  harness::ExpectExited(session, code);
   EXPECT_EQ(session.UnreadInput(), "");
-  ExpectSettingsRestored(session);
 }
 
 // What a shell does when its job stops: its own settings back on the terminal.
-void PutShellSettingsBack(const TerminalSession& session) {
-  char path[64];
-  const std::string link = "/proc/" + std::to_string(session.ProgramId()) + "/fd/2";
-  const ssize_t length = readlink(link.c_str(), path, sizeof path - 1);
-  ASSERT_GT(length, 0);
-  path[length] = '\0';
-  const int terminal = open(path, O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0) << path;
-  EXPECT_EQ(tcsetattr(terminal, TCSANOW, &session.SettingsBefore()), 0);
-  close(terminal);
-}
-
-std::string Utf8(char32_t c) {
-  std::string bytes;
-  if (c < 0x800) {
-    bytes += static_cast<char>(0xC0 | (c >> 6));
-  } else {
-    bytes += static_cast<char>(0xE0 | (c >> 12));
-    bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-  }
-  bytes += static_cast<char>(0x80 | (c & 0x3F));
-  return bytes;
+void PutShellSettingsBack(TerminalSession& session) {
+  EXPECT_TRUE(session.PutSettings(session.SettingsBefore()));
 }
 
 // Whether the process has a descriptor numbered `lowest` or above that is a
@@ -106,16 +80,7 @@ bool HasTerminalAtOrAbove(int pid, int lowest) {
 // Waits, up to ten seconds, for the process to be seen asleep; a process
 // that spins is never seen so.
 bool WaitUntilAsleep(int pid) {
-  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
-  for (int i = 0; i < 1000; ++i) {
-    std::ifstream stat(path);
-    const std::string text((std::istreambuf_iterator<char>(stat)),
-                           std::istreambuf_iterator<char>());
-    const std::size_t end = text.rfind(')');
-    if (end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'S') return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+  return harness::WaitUntil([&] { return harness::StateOf(pid) == 'S'; });
 }
 
 // A Latin-1 locale of our own, made once with localedef from the C library's
@@ -459,7 +424,8 @@ TEST(LineEditorEndToEnd, BidirectionalFormattingShowsAsOnePlaceholder) {
   const char32_t formatting[] = {0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2066,
                                  0x2067, 0x2068, 0x2069, 0x200E, 0x200F, 0x061C};
   for (const char32_t c : formatting) {
-    const std::string bytes = Utf8(c);
+    std::string bytes;
+    harness::AppendUtf8(bytes, c);
     SCOPED_TRACE(testing::Message()
                  << "U+" << std::hex << std::uppercase << static_cast<unsigned>(c));
     TerminalSession session(PIECEWISE_PATH);

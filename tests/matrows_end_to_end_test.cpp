@@ -1,7 +1,6 @@
 // matrows as a user sees it: under the real clock, and with its wall clock
 // frozen from outside the program.
 #include <gtest/gtest.h>
-#include <time.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -71,33 +70,18 @@ TEST(MatrowsEndToEnd, AtMidnightShowsTheMatrixOfSeedZeroAndEndsAtAKey) {
   EXPECT_EQ(session.UnreadInput(), "");
 }
 
-// The wall clock now, in hundredths of a second since the epoch, cut, not rounded.
-long long HundredthsNow() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return now.tv_sec * 100LL + now.tv_nsec / 10'000'000;
-}
-
-// The time of day in UTC at a hundredth since the epoch.
-TimeOfDay TimeOfDayAt(long long hundredth) {
-  constexpr long long kHundredthsPerDay = 8'640'000;
-  const auto today = static_cast<unsigned>(hundredth % kHundredthsPerDay);
-  const unsigned second = today / 100;
-  return {second / 3600, second / 60 % 60, second % 60, today % 100};
-}
-
 TEST(MatrowsEndToEnd, UnderTheRealClockShowsTheMatrixOfAMomentOfItsRun) {
   SessionOptions options;
   options.environment = {"TZ=UTC"};
-  const long long first = HundredthsNow();
+  const long long first = model::HundredthsNow();
   TerminalSession session(MATROWS_PATH, options);
   ASSERT_TRUE(session.WaitForText("index min: ")) << session.Diagnosis();
-  const long long last = HundredthsNow();
+  const long long last = model::HundredthsNow();
   const std::vector<std::string> screen = session.Screen();
   // Some hundredth from the one the run started in to the one it showed its last line in.
   bool matched = false;
   for (long long h = first; h <= last && !matched; ++h) {
-    matched = screen == Screen(model::MatrowsLines(TimeOfDayAt(h)));
+    matched = screen == Screen(model::MatrowsLines(model::TimeOfDayAt(h)));
   }
   EXPECT_TRUE(matched) << "no hundredth between the start and the last line gives this screen:\n"
                        << testing::PrintToString(screen);

@@ -171,7 +171,7 @@ TEST(ParseNumberOracle, RandomTokensAgainstExactDecimals) {
     const console::Real48Rounding actual = console::RoundToReal48(parsed.value);
     ASSERT_EQ(actual.overflow, stored.overflow) << "token \"" << token << "\"";
     if (!stored.overflow) {
-      ASSERT_EQ(model::BytesOf(actual.value), stored.bytes) << "token \"" << token << "\"";
+      ASSERT_EQ(actual.value.bytes, stored.bytes) << "token \"" << token << "\"";
     }
   }
   mpfr_clears(exact, largest, nullptr);

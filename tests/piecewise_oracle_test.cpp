@@ -89,7 +89,7 @@ TEST(PiecewiseOracle, FormulasOnRandomXAgainstMpfr) {
       ++skipped;
       continue;
     }
-    ASSERT_EQ(model::BytesOf(piecewise::f), stored.bytes)
+    ASSERT_EQ(piecewise::f.bytes, stored.bytes)
         << "x = " << std::hexfloat << static_cast<double>(x);
   }
   mpfr_clear(exact);

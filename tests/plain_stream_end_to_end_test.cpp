@@ -89,6 +89,12 @@ std::string RestOf(int fd) {
   return rest;
 }
 
+// All a run wrote to the file, from the file's start.
+std::string WrittenTo(int fd) {
+  lseek(fd, 0, SEEK_SET);
+  return RestOf(fd);
+}
+
 constexpr char kRest[] = "the next reader's bytes\n";
 
 // `{ program; cat; } < file`: the program reads its input in blocks, yet what
@@ -177,8 +183,7 @@ TEST(PlainStreams, FailedReadIsReportedWithExitCode74) {
       EXPECT_EQ(ended.status.code, 74);
       EXPECT_EQ(ended.standardError,
                 std::string(program.name) + ": read error: " + unreadable.cause + "\n");
-      lseek(output, 0, SEEK_SET);
-      const std::string written = RestOf(output);
+      const std::string written = WrittenTo(output);
       EXPECT_EQ(written.rfind(program.textBefore, 0), 0u) << written;
       if (program.whole) {
         EXPECT_EQ(written, program.textBefore);
@@ -187,13 +192,6 @@ TEST(PlainStreams, FailedReadIsReportedWithExitCode74) {
       close(output);
     }
   }
-}
-
-// The text as a plain stream's echo shows it: every LF as CR LF.
-std::string WithCrLf(const std::string& text) {
-  std::string shown;
-  for (const char c : text) shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  return shown;
 }
 
 // Lines of blanks, tabs, CRs and other codes up to 32 (Ctrl+Z aside, which
@@ -240,9 +238,9 @@ TEST(PlainStreams, EchoOfLargeInputsIsTheTextReadUpToTheNumbersLine) {
     EXPECT_TRUE(ended.status.exited);
     EXPECT_EQ(ended.status.code, 0);
     EXPECT_EQ(RestOf(input), kRest);
-    lseek(output, 0, SEEK_SET);
-    const std::string shown = RestOf(output);
-    const std::string expected = "input x\r\nx = " + WithCrLf(c.read) + "f = " + c.f + "\r\n";
+    const std::string shown = WrittenTo(output);
+    const std::string expected =
+        "input x\r\nx = " + harness::WithCrLf(c.read) + "f = " + c.f + "\r\n";
     EXPECT_EQ(shown.size(), expected.size());
     EXPECT_TRUE(shown == expected)
         << "first difference at byte "
@@ -289,9 +287,8 @@ TEST(PlainStreams, BareCarriageReturnAfterTheNumberLeavesTheRestBeyondItsLinePar
     ASSERT_FALSE(ended.status.timedOut);
     EXPECT_EQ(ended.status.code, 0);
     EXPECT_EQ(RestOf(input), text.substr(keyAt + 1));
-    lseek(output, 0, SEEK_SET);
-    EXPECT_TRUE(RestOf(output) ==
-                "input x\r\nx = " + WithCrLf(text.substr(0, keyAt)) + "f =  0.997\r\n");
+    EXPECT_TRUE(WrittenTo(output) ==
+                "input x\r\nx = " + harness::WithCrLf(text.substr(0, keyAt)) + "f =  0.997\r\n");
     close(input);
     close(output);
   }
@@ -306,9 +303,8 @@ TEST(PlainStreams, LargeBlankInputWithoutANumberIsEchoedWholeBeforeTheErrorLine)
   const Ended ended = RunOnStreams(PIECEWISE_PATH, input, output);
   ASSERT_FALSE(ended.status.timedOut);
   EXPECT_EQ(ended.status.code, 106);
-  lseek(output, 0, SEEK_SET);
-  EXPECT_TRUE(RestOf(output) == "input x\r\nx = " + WithCrLf(blank) + "\r\n" +
-                                    "Runtime error 106 at " PIECEWISE_READ_PLACE ".\r\n");
+  EXPECT_TRUE(WrittenTo(output) == "input x\r\nx = " + harness::WithCrLf(blank) + "\r\n" +
+                                       "Runtime error 106 at " PIECEWISE_READ_PLACE ".\r\n");
   close(input);
   close(output);
 }

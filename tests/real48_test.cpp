@@ -55,7 +55,7 @@ TEST(StoreReal48, StepOfLoopsumIsNineNineteenthsRoundedOnce) {
   ASSERT_GT(std::fabs(expected.fractionOfUnit - 0.5), 0.01);
   console::StartArithmetic();
   const Ext80 nine = model::Opaque(9);
-  EXPECT_EQ(model::BytesOf(console::StoreReal48(nine / 19)), expected.bytes);
+  EXPECT_EQ(console::StoreReal48(nine / 19).bytes, expected.bytes);
 }
 
 // A store that fails, by overflow or by a fault of the arithmetic before it,

@@ -31,7 +31,6 @@ std::string Shown(Binary b) {
 Binary ExactQuotient(Binary value, Binary divisor) {
   mpfr_t a, b, q;
   mpfr_inits2(64, a, b, q, nullptr);
-  mpfr_set_ui_2exp(a, 0, 0, MPFR_RNDN);
   mpfr_set_uj_2exp(a, value.significand, value.scale, MPFR_RNDN);
   mpfr_set_uj_2exp(b, divisor.significand, divisor.scale, MPFR_RNDN);
   mpfr_div(q, a, b, MPFR_RNDN);

@@ -25,7 +25,7 @@ void ExpectMatchesModel(Ext80 x) {
   const console::Real48Rounding actual = console::RoundToReal48(x);
   ASSERT_EQ(actual.overflow, expected.overflow) << "x = " << static_cast<double>(x);
   if (expected.overflow) return;
-  ASSERT_EQ(model::BytesOf(actual.value), expected.bytes)
+  ASSERT_EQ(actual.value.bytes, expected.bytes)
       << "x = " << std::hexfloat << static_cast<double>(x);
 }
 

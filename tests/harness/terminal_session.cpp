@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <stdexcept>
 #include <string_view>
 
@@ -115,15 +116,7 @@ void OccupyDescriptorsBelow(int end) {
 // each byte is the code point of its value.
 std::string Latin1AsUtf8(std::string_view bytes) {
   std::string text;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-      text += c;
-    } else {
-      text += static_cast<char>(0xC0 | (byte >> 6));
-      text += static_cast<char>(0x80 | (byte & 0x3F));
-    }
-  }
+  for (const char c : bytes) AppendUtf8(text, static_cast<unsigned char>(c));
   return text;
 }
 
@@ -160,13 +153,12 @@ std::string Escaped(std::string_view bytes) {
 
 // What the kernel says a live process is doing: its state and where it waits.
 std::string ProcessState(pid_t pid) {
+  const char state = StateOf(pid);
+  if (state == 0) return "is gone";
   const std::string directory = "/proc/" + std::to_string(pid) + "/";
-  std::string stat = ReadWholeFile(directory + "stat");
-  const size_t end = stat.rfind(')');
-  if (end == std::string::npos || end + 2 >= stat.size()) return "is gone";
   std::string syscall = ReadWholeFile(directory + "syscall");
   syscall = syscall.substr(0, syscall.find(' '));
-  return std::string("is in state ") + stat[end + 2] + ", waiting in " +
+  return std::string("is in state ") + state + ", waiting in " +
          ReadWholeFile(directory + "wchan") + ", system call " + syscall;
 }
 
@@ -327,8 +319,8 @@ void TerminalSession::Resize(int rows, int columns) {
   ioctl(master_, TIOCSWINSZ, &size);  // the kernel tells the foreground job
 }
 
-void TerminalSession::PutSettings(const termios& settings) {
-  tcsetattr(slave_, TCSANOW, &settings);
+bool TerminalSession::PutSettings(const termios& settings) {
+  return tcsetattr(slave_, TCSANOW, &settings) == 0;
 }
 
 bool TerminalSession::ProgramExists() const {
@@ -398,24 +390,22 @@ void TerminalSession::Pump(int timeoutMs) {
 }
 
 bool TerminalSession::WaitForText(std::string_view text, std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  for (;;) {
-    for (const std::string& row : Screen()) {
-      if (row.find(text) != std::string::npos) return true;
-    }
-    if (Clock::now() >= deadline) return false;
-    Pump(10);
-  }
+  return WaitForScreen(
+      [&](const std::vector<std::string>& screen) {
+        return std::any_of(screen.begin(), screen.end(), [&](const std::string& row) {
+          return row.find(text) != std::string::npos;
+        });
+      },
+      timeout);
 }
 
 bool TerminalSession::WaitForRow(int row, std::string_view text,
                                  std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  for (;;) {
-    if (Screen()[static_cast<size_t>(row)] == text) return true;
-    if (Clock::now() >= deadline) return false;
-    Pump(10);
-  }
+  return WaitForScreen(
+      [&](const std::vector<std::string>& screen) {
+        return screen[static_cast<size_t>(row)] == text;
+      },
+      timeout);
 }
 
 bool TerminalSession::WaitForScreen(
@@ -485,17 +475,7 @@ std::vector<std::string> TerminalSession::Screen() const {
         continue;
       }
       for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-        const uint32_t c = cell.chars[i];
-        if (c < 0x80) {
-          text += static_cast<char>(c);
-        } else if (c < 0x800) {
-          text += static_cast<char>(0xC0 | (c >> 6));
-          text += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-          text += static_cast<char>(0xE0 | (c >> 12));
-          text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-          text += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        AppendUtf8(text, cell.chars[i]);
       }
     }
     text.erase(text.find_last_not_of(' ') + 1);
@@ -546,6 +526,41 @@ std::string DescribeSettings(const termios& t) {
   std::snprintf(text, sizeof text, "iflag=%#o oflag=%#o cflag=%#o lflag=%#o vmin=%d vtime=%d",
                 t.c_iflag, t.c_oflag, t.c_cflag, t.c_lflag, t.c_cc[VMIN], t.c_cc[VTIME]);
   return text;
+}
+
+std::vector<std::string> StatFields(pid_t pid) {
+  const std::string text = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t end = text.rfind(')');
+  std::vector<std::string> fields;
+  if (end == std::string::npos) return fields;
+  std::istringstream words(text.substr(end + 2));
+  for (std::string word; words >> word;) fields.push_back(word);
+  return fields;
+}
+
+char StateOf(pid_t pid) {
+  const std::vector<std::string> fields = StatFields(pid);
+  return fields.empty() ? 0 : fields[0][0];
+}
+
+void AppendUtf8(std::string& bytes, char32_t c) {
+  if (c < 0x80) {
+    bytes += static_cast<char>(c);
+    return;
+  }
+  if (c < 0x800) {
+    bytes += static_cast<char>(0xC0 | (c >> 6));
+  } else {
+    bytes += static_cast<char>(0xE0 | (c >> 12));
+    bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  }
+  bytes += static_cast<char>(0x80 | (c & 0x3F));
+}
+
+std::string WithCrLf(const std::string& text) {
+  std::string shown;
+  for (const char c : text) shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return shown;
 }
 
 PlainRun RunWithoutTerminal(const std::string& program, std::string_view input,

@@ -74,8 +74,9 @@ class TerminalSession {
   // Changes the terminal's size, as resizing its window does.
   void Resize(int rows, int columns);
   // Puts settings on the terminal from outside the program, as another
-  // program on the same terminal or a shell does.
-  void PutSettings(const termios& settings);
+  // program on the same terminal or a shell does; false if the terminal
+  // refused them.
+  bool PutSettings(const termios& settings);
 
   // Waits until some row of the screen contains the text.
   bool WaitForText(std::string_view text, std::chrono::milliseconds timeout = 10s);
@@ -132,6 +133,18 @@ class TerminalSession {
 // Whether two terminal settings are the same in every field a program changes.
 bool SameSettings(const termios& a, const termios& b);
 std::string DescribeSettings(const termios& t);
+
+// The fields of /proc/<pid>/stat after the command's name, empty once the
+// process is gone.
+std::vector<std::string> StatFields(pid_t pid);
+// 'S' sleeping, 'T' stopped, 'R' running, 'Z' a zombie; 0 once gone.
+char StateOf(pid_t pid);
+
+// UTF-8 of three bytes at most: libvterm's -1 for a wide character's second cell gives FF BF BF.
+void AppendUtf8(std::string& bytes, char32_t c);
+
+// Every LF as CR LF, as a terminal's output processing and a plain stream's echo give the text.
+std::string WithCrLf(const std::string& text);
 
 // Runs a program with no controlling terminal at all, standard input from the
 // given text, as under CI or a service manager.

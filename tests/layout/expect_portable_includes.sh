@@ -14,13 +14,15 @@ ostream queue random ranges ratio regex scoped_allocator semaphore set shared_mu
 span sstream stack stdexcept stop_token streambuf string string_view syncstream system_error
 thread tuple type_traits typeindex typeinfo unordered_map unordered_set utility valarray variant
 vector version'
+# The names on one line between blanks, so that each is matched whole.
+standard=" $(echo $standard) "
 status=0
 for file in $(find "$1" -name '*.h' -o -name '*.cpp' | sort); do
   case "$(basename "$file")" in
     *_platform.* | *_platform_*) continue ;;
   esac
   for header in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<\([^>]*\)>.*/\1/p' "$file"); do
-    case " $(echo $standard) " in
+    case "$standard" in
       *" $header "*) ;;
       *) echo "$file includes <$header>, which is not the C++ standard library"; status=1 ;;
     esac

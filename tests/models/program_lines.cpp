@@ -1,6 +1,7 @@
 #include "program_lines.h"
 
 #include <gmpxx.h>
+#include <time.h>
 
 #include <cstdint>
 
@@ -33,6 +34,19 @@ const std::vector<std::string>& LoopsumLines() {
       "s =  0.075",
   };
   return lines;
+}
+
+long long HundredthsNow() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec * 100LL + now.tv_nsec / 10'000'000;
+}
+
+TimeOfDay TimeOfDayAt(long long hundredth) {
+  constexpr long long kHundredthsPerDay = 8'640'000;
+  const auto today = static_cast<unsigned>(hundredth % kHundredthsPerDay);
+  const unsigned second = today / 100;
+  return {second / 3600, second / 60 % 60, second % 60, today % 100};
 }
 
 std::vector<std::string> MatrowsLines(TimeOfDay t) {

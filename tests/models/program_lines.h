@@ -15,6 +15,12 @@ struct TimeOfDay {
   unsigned hour, minute, second, hundredths;
 };
 
+// The wall clock now, in hundredths of a second since the epoch, cut, not rounded.
+long long HundredthsNow();
+
+// The time of day in UTC at a hundredth since the epoch.
+TimeOfDay TimeOfDayAt(long long hundredth);
+
 // matrows' fourteen lines for a run seeded at `t`: each draw is
 // (seed XOR 2^31) / 2^32 × 10 − 5, exactly, and every real as
 // WriteFixed(value, 6, 3) shows its exact value.

@@ -67,8 +67,4 @@ bool NearMidpoint(const Stored& stored, double margin) {
   return std::fabs(stored.fractionOfUnit - 0.5) < margin;
 }
 
-std::array<std::uint8_t, 6> BytesOf(console::Real48 r) {
-  return r.bytes;
-}
-
 }  // namespace model

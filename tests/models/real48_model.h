@@ -26,6 +26,4 @@ Stored StoreReal48(console::Ext80 x);
 // midpoint, where an input a few Ext80 units off may round the other way.
 bool NearMidpoint(const Stored& stored, double margin);
 
-std::array<std::uint8_t, 6> BytesOf(console::Real48 r);
-
 }  // namespace model

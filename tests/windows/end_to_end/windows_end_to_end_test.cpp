@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <termios.h>
-#include <time.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -24,7 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using harness::ExpectSettingsRestored;
 using harness::SessionOptions;
 using harness::TerminalSession;
 
@@ -75,20 +74,13 @@ void Pause() {
 // the program as the interrupt signal, which wine turns into the console's
 // Ctrl+C event.
 bool WaitForWineRawMode(const TerminalSession& session) {
-  for (int i = 0; i < 1000; ++i) {
-    if ((session.SettingsNow().c_lflag & (ICANON | ECHO)) == 0) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
+  return harness::WaitUntil([&] { return harness::KeysUnechoed(session.SettingsNow()); });
 }
 
+// The run exits with `code`, the settings back and no typed byte left unread.
 void ExpectEnd(TerminalSession& session, int code) {
-  const harness::ExitStatus status = session.WaitForExit(30s);
-  ASSERT_FALSE(status.timedOut) << session.Diagnosis();
-  EXPECT_TRUE(status.exited);
-  EXPECT_EQ(status.code, code);
+  harness::ExpectExited(session, code, 30s);
   EXPECT_EQ(session.UnreadInput(), "");
-  ExpectSettingsRestored(session);
 }
 
 struct WaitingLoopsum {
@@ -284,34 +276,19 @@ TEST(WindowsRunTimeError, ErrorLineOnTheTerminalWhenStandardOutputIsIt) {
 
 // The time of day just before and just after the run bound the seed: some
 // hundredth in that window gives the matrix shown.
-long long HundredthsNow() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return now.tv_sec * 100LL + now.tv_nsec / 10'000'000;
-}
-
-using model::TimeOfDay;
-
-TimeOfDay TimeOfDayAt(long long hundredth) {  // in UTC
-  constexpr long long kHundredthsPerDay = 8'640'000;
-  const auto today = static_cast<unsigned>(hundredth % kHundredthsPerDay);
-  const unsigned second = today / 100;
-  return {second / 3600, second / 60 % 60, second % 60, today % 100};
-}
-
 TEST(WindowsMatrows, ShowsTheMatrixOfAMomentOfItsRun) {
   SessionOptions options;
   options.environment = {"TZ=UTC"};
-  const long long first = HundredthsNow();
+  const long long first = model::HundredthsNow();
   const auto started = StartUnderWine(MATROWS_PATH, options);
   TerminalSession& session = *started;
   ASSERT_TRUE(session.WaitForText("index min: ", kStartTimeout)) << session.Diagnosis();
-  const long long last = HundredthsNow();
+  const long long last = model::HundredthsNow();
   const std::vector<std::string> screen = session.Screen();
   ASSERT_TRUE(WaitForWineRawMode(session));
   bool matched = false;
   for (long long h = first; h <= last && !matched; ++h) {
-    matched = screen == Screen(model::MatrowsLines(TimeOfDayAt(h)));
+    matched = screen == Screen(model::MatrowsLines(model::TimeOfDayAt(h)));
   }
   EXPECT_TRUE(matched) << "no hundredth between the start and the last line gives this screen:\n"
                        << testing::PrintToString(screen);
@@ -353,34 +330,60 @@ TEST(WindowsCommandLine, VersionAtATerminalLeavesItsSettingsAlone) {
 }
 
 // The ZIP a Windows user downloads: made by CPack, unpacked, and loopsum
-// run from it.
+// run from it. A package that fails to be made or unpacked fails every test
+// (in SetUp): a failure in SetUpTestSuite would show them as skipped.
 class WindowsPackage : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     char scratch[] = "/tmp/windows-package-test-XXXXXX";
-    ASSERT_NE(mkdtemp(scratch), nullptr);
+    if (mkdtemp(scratch) == nullptr) {
+      failure_ = "no scratch directory";
+      return;
+    }
     directory_ = scratch;
     const std::string make = std::string("cd '") + BUILD_DIRECTORY + "' && '" + CPACK_COMMAND +
                              "' -G ZIP --config '" + CPACK_CONFIG + "' -B '" + directory_ +
                              "/out' >'" + directory_ + "/cpack.log' 2>&1";
-    ASSERT_EQ(std::system(make.c_str()), 0);
+    const int made = std::system(make.c_str());
+    std::ifstream log(directory_ + "/cpack.log");
+    buildLog_.assign(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
+    if (made != 0) {
+      failure_ = "cpack failed, wait status " + std::to_string(made);
+      return;
+    }
     package_ = directory_ + "/out/console-exercises-" + PROJECT_VERSION + "-win64.zip";
-    ASSERT_TRUE(fs::exists(package_)) << package_;
+    if (!fs::exists(package_)) {
+      failure_ = "no " + package_;
+      return;
+    }
     const std::string unpack =
         "cd '" + directory_ + "' && '" + CMAKE_COMMAND + "' -E tar xf '" + package_ + "'";
-    ASSERT_EQ(std::system(unpack.c_str()), 0);
+    const int unpackedStatus = std::system(unpack.c_str());
+    if (unpackedStatus != 0) {
+      failure_ = "the unpacking failed, wait status " + std::to_string(unpackedStatus);
+      return;
+    }
     unpacked_ = directory_ + "/console-exercises-" + PROJECT_VERSION + "-win64";
   }
-  static void TearDownTestSuite() { fs::remove_all(directory_); }
+
+  static void TearDownTestSuite() {
+    if (!directory_.empty()) fs::remove_all(directory_);
+  }
+
+  void SetUp() override { ASSERT_EQ(failure_, "") << "cpack's log:\n" << buildLog_; }
 
   static std::string directory_;
   static std::string package_;
   static std::string unpacked_;
+  static std::string failure_;
+  static std::string buildLog_;
 };
 
 std::string WindowsPackage::directory_;
 std::string WindowsPackage::package_;
 std::string WindowsPackage::unpacked_;
+std::string WindowsPackage::failure_;
+std::string WindowsPackage::buildLog_;
 
 TEST_F(WindowsPackage, HoldsTheProgramsTheLicenceTheReadmeAndTheManualPages) {
   for (const char* file :
