@@ -166,20 +166,27 @@ T Median(std::vector<T> values) {
   return values[values.size() / 2];
 }
 
+const char* const kStrace = "/usr/bin/strace";
+
+// The write calls an strace log of trace=write holds, the file removed after:
+// one a line, behind the process id where -f follows the children.
+int WritesInTrace(const std::string& trace) {
+  std::ifstream lines(trace);
+  int writes = 0;
+  std::string line;
+  while (std::getline(lines, line)) writes += line.find("write(") != std::string::npos;
+  unlink(trace.c_str());
+  return writes;
+}
+
 // Write calls the program makes, counted by strace; -1 without strace.
 int WriteCalls(const Program& program) {
-  const char* strace = "/usr/bin/strace";
-  if (access(strace, X_OK) != 0) return -1;
+  if (access(kStrace, X_OK) != 0) return -1;
   char path[] = "/tmp/whole-run-strace-XXXXXX";
   const int fd = mkstemp(path);
   close(fd);
-  RunOnce(program, {strace, "-qq", "-e", "trace=write", "-o", path});
-  std::ifstream trace(path);
-  int writes = 0;
-  std::string line;
-  while (std::getline(trace, line)) writes += line.rfind("write(", 0) == 0;
-  unlink(path);
-  return writes;
+  RunOnce(program, {kStrace, "-qq", "-e", "trace=write", "-o", path});
+  return WritesInTrace(path);
 }
 
 struct FileRun {
@@ -217,27 +224,26 @@ FileRun RunOnFiles(const std::vector<const char*>& argv, const std::string& inpu
   return {std::chrono::duration<double, std::milli>(end - start).count(), CpuMilliseconds(usage)};
 }
 
+// The last count bytes of a file, read from there alone: the output is ten
+// megabytes. A shorter file gives none, so it fails a check of its end.
 std::string Tail(const std::string& path, std::size_t count) {
   std::ifstream file(path, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  return text.substr(text.size() - std::min(count, text.size()));
+  std::string text(count, '\0');
+  if (!file.seekg(-static_cast<std::streamoff>(count), std::ios::end)) return {};
+  file.read(text.data(), static_cast<std::streamsize>(count));
+  text.resize(static_cast<std::size_t>(file.gcount()));
+  return text;
 }
 
 // Write calls of one run of piecewise on the file, counted by strace; -1
 // without strace.
 int WriteCallsOnFiles(const std::string& input, const std::string& output) {
-  const char* strace = "/usr/bin/strace";
-  if (access(strace, X_OK) != 0) return -1;
+  if (access(kStrace, X_OK) != 0) return -1;
   const std::string trace = output + ".trace";
   RunOnFiles(
-      {strace, "-qq", "-f", "-e", "trace=write", "-o", trace.c_str(), PIECEWISE_PATH, nullptr},
+      {kStrace, "-qq", "-f", "-e", "trace=write", "-o", trace.c_str(), PIECEWISE_PATH, nullptr},
       input, output);
-  std::ifstream lines(trace);
-  int writes = 0;
-  std::string line;
-  while (std::getline(lines, line)) writes += line.find("write(") != std::string::npos;
-  unlink(trace.c_str());
-  return writes;
+  return WritesInTrace(trace);
 }
 
 // Ten megabytes in a file read by piecewise, its echo to a file, beside

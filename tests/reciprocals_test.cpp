@@ -3,8 +3,6 @@
 // itself, on significands aimed at the cases the product leaves open:
 // quotients that are whole (the dividend a multiple of the power's odd
 // part) or lie a few units from a half, and the ends of the binade.
-#include "text/reciprocals.h"
-
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 #include <mpfr.h>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "ext80_mpfr.h"
+#include "text/decimal.h"
 
 namespace {
 

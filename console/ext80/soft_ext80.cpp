@@ -23,10 +23,6 @@ bool IsNaNOrUnsupported(const Operand& x) {
   return x.kind == Ext80Class::kNaN || x.kind == Ext80Class::kUnsupported;
 }
 
-bool IsQuietNaN(const Operand& x) {
-  return x.kind == Ext80Class::kNaN && (x.significand & kExt80QuietBit) != 0;
-}
-
 // The x87's answer when at least one operand is a NaN or unsupported: an
 // unsupported encoding gives the indefinite; of two NaNs the one with the
 // larger significand wins, and of two equal ones the positive.
@@ -287,8 +283,9 @@ Ordering Compare(Ext80Bits aBits, Ext80Bits bBits, bool quietNaNIsInvalid, Arith
   const Operand a = Unpack(aBits);
   const Operand b = Unpack(bBits);
   if (IsNaNOrUnsupported(a) || IsNaNOrUnsupported(b)) {
-    const bool invalid = quietNaNIsInvalid || (IsNaNOrUnsupported(a) && !IsQuietNaN(a)) ||
-                         (IsNaNOrUnsupported(b) && !IsQuietNaN(b));
+    const bool invalid = quietNaNIsInvalid || a.kind == Ext80Class::kUnsupported ||
+                         b.kind == Ext80Class::kUnsupported || IsSignalingNaN(aBits) ||
+                         IsSignalingNaN(bBits);
     if (invalid) flags |= kFlagInvalid;
     return Ordering::kUnordered;
   }

@@ -14,10 +14,6 @@ namespace {
 
 ArithmeticFlags raisedFlags = 0;
 
-Ext80Bits BitsOf(Ext80 x) {
-  return x.Bits();
-}
-
 // A double nearest to a finite, non-zero value: the significand rounded to
 // the bits the double keeps at that magnitude, ties to even.
 double NearestDouble(Ext80Bits bits) {
@@ -49,32 +45,32 @@ double NearestDouble(Ext80Bits bits) {
 }  // namespace
 
 Ext80 operator+(Ext80 a, Ext80 b) {
-  return Ext80::FromBits(soft::Add(BitsOf(a), BitsOf(b), raisedFlags));
+  return Ext80::FromBits(soft::Add(a.Bits(), b.Bits(), raisedFlags));
 }
 Ext80 operator-(Ext80 a, Ext80 b) {
-  return Ext80::FromBits(soft::Subtract(BitsOf(a), BitsOf(b), raisedFlags));
+  return Ext80::FromBits(soft::Subtract(a.Bits(), b.Bits(), raisedFlags));
 }
 Ext80 operator*(Ext80 a, Ext80 b) {
-  return Ext80::FromBits(soft::Multiply(BitsOf(a), BitsOf(b), raisedFlags));
+  return Ext80::FromBits(soft::Multiply(a.Bits(), b.Bits(), raisedFlags));
 }
 Ext80 operator/(Ext80 a, Ext80 b) {
-  return Ext80::FromBits(soft::Divide(BitsOf(a), BitsOf(b), raisedFlags));
+  return Ext80::FromBits(soft::Divide(a.Bits(), b.Bits(), raisedFlags));
 }
 bool operator==(Ext80 a, Ext80 b) {
-  return soft::CompareQuiet(BitsOf(a), BitsOf(b), raisedFlags) == soft::Ordering::kEqual;
+  return soft::CompareQuiet(a.Bits(), b.Bits(), raisedFlags) == soft::Ordering::kEqual;
 }
 bool operator<(Ext80 a, Ext80 b) {
-  return soft::CompareSignaling(BitsOf(a), BitsOf(b), raisedFlags) == soft::Ordering::kLess;
+  return soft::CompareSignaling(a.Bits(), b.Bits(), raisedFlags) == soft::Ordering::kLess;
 }
 bool operator<=(Ext80 a, Ext80 b) {
-  const soft::Ordering order = soft::CompareSignaling(BitsOf(a), BitsOf(b), raisedFlags);
+  const soft::Ordering order = soft::CompareSignaling(a.Bits(), b.Bits(), raisedFlags);
   return order == soft::Ordering::kLess || order == soft::Ordering::kEqual;
 }
 bool operator>(Ext80 a, Ext80 b) {
-  return soft::CompareSignaling(BitsOf(a), BitsOf(b), raisedFlags) == soft::Ordering::kGreater;
+  return soft::CompareSignaling(a.Bits(), b.Bits(), raisedFlags) == soft::Ordering::kGreater;
 }
 bool operator>=(Ext80 a, Ext80 b) {
-  const soft::Ordering order = soft::CompareSignaling(BitsOf(a), BitsOf(b), raisedFlags);
+  const soft::Ordering order = soft::CompareSignaling(a.Bits(), b.Bits(), raisedFlags);
   return order == soft::Ordering::kGreater || order == soft::Ordering::kEqual;
 }
 

@@ -51,7 +51,7 @@ constexpr Ext80Bits BitsOfFloat(float value) {
                          kExt80IntegerBit | payload | (payload != 0 ? kExt80QuietBit : 0));
   }
   if (exponent == 0) {  // zero or subnormal: fraction × 2^-149
-    if (fraction == 0) return MakeExt80Bits(negative, 0, 0);
+    if (fraction == 0) return Ext80Zero(negative);
     const int shift = std::countl_zero(fraction);
     return MakeExt80Bits(negative, kExt80ExponentBias - 149 + 63 - shift, fraction << shift);
   }

@@ -146,7 +146,7 @@ constexpr Ext80Bits BitsOfBinary(Binary value) {
 // or overflow, give the x87's results.
 constexpr bool IsNormalRange(Binary value) {
   const int biased = value.scale + 63 + kExt80ExponentBias;
-  return biased >= 2 && biased < kExt80ExponentMask - 1;
+  return biased >= 2 && biased < kExt80SpecialExponent - 1;
 }
 
 namespace binary_detail {
@@ -158,6 +158,14 @@ constexpr Binary RoundedUp(std::uint64_t significand, int scale, bool up) {
   if (!up) return Binary{significand, scale};
   if (significand == ~std::uint64_t{0}) return Binary{kHalfWord, scale + 1};
   return Binary{significand + 1, scale};
+}
+
+// Whether the significand kept rounds up, to nearest with ties to even, on
+// the bits cut off below it: the lowest `dropped` (1 to 63) bits of low.
+constexpr bool RoundsUpToEven(std::uint64_t kept, std::uint64_t low, int dropped) {
+  const std::uint64_t rest = low & ((std::uint64_t{1} << dropped) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (dropped - 1);
+  return rest > half || (rest == half && (kept & 1) != 0);
 }
 
 }  // namespace binary_detail
@@ -208,9 +216,7 @@ constexpr std::uint64_t RoundToInteger(Binary x) {
   if (x.scale == -64) return x.significand > binary_detail::kHalfWord ? 1 : 0;
   const int shift = -x.scale;
   const std::uint64_t integer = x.significand >> shift;
-  const std::uint64_t rest = x.significand & ((std::uint64_t{1} << shift) - 1);
-  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-  return integer + ((rest > half || (rest == half && (integer & 1) != 0)) ? 1 : 0);
+  return integer + (binary_detail::RoundsUpToEven(integer, x.significand, shift) ? 1 : 0);
 }
 
 inline constexpr auto kPowersOfTenBinary = [] {
@@ -218,6 +224,66 @@ inline constexpr auto kPowersOfTenBinary = [] {
   for (int i = 0; i < kTabledPowerCount; ++i) powers[i] = BinaryOf(kPowerOfTenBits[i]);
   return powers;
 }();
+
+// floor(2^191 / B) for each tabled power's significand B, in (2^63, 2^64)
+// from 10^1 on: a number in [2^127, 2^128). Division by 10^1..10^31 is a
+// product by one of these, where a 128-by-64 division instruction would cost
+// more than all the rest of a short decimal's conversion.
+inline constexpr auto kReciprocalsOfTabledPowers = [] {
+  std::array<UInt128, kTabledPowerCount> reciprocals{};
+  for (int k = 1; k < kTabledPowerCount; ++k) {
+    const std::uint64_t divisor = kPowersOfTenBinary[static_cast<std::size_t>(k)].significand;
+    const Quotient64 high = DivideBy64(UInt128{std::uint64_t{1} << 63, 0}, divisor);
+    const Quotient64 low = DivideBy64(UInt128{high.remainder, 0}, divisor);
+    reciprocals[static_cast<std::size_t>(k)] = UInt128{high.quotient, low.quotient};
+  }
+  return reciprocals;
+}();
+
+namespace reciprocal_detail {
+
+// The quotient's integer and its fraction in units of 2^-64: true value at
+// most three units above, never below.
+struct ApproximateQuotient {
+  std::uint64_t integer;
+  std::uint64_t fraction;
+};
+
+// A × R / 2^(128 - lowerBy) for the 192-bit product of A and the 128-bit R.
+constexpr ApproximateQuotient ProductByReciprocal(std::uint64_t a, UInt128 reciprocal,
+                                                  bool oneBitLower) {
+  const UInt128 low = MultiplyWide(a, reciprocal.low);
+  const UInt128 high = MultiplyWide(a, reciprocal.high);
+  // The product's words, most significant first: top, middle, bottom.
+  const UInt128 upper = Add(high, UInt128{0, low.high});
+  const std::uint64_t top = upper.high, middle = upper.low, bottom = low.low;
+  if (!oneBitLower) return {top, middle};
+  return {(top << 1) | (middle >> 63), (middle << 1) | (bottom >> 63)};
+}
+
+}  // namespace reciprocal_detail
+
+// value / 10^k rounded to 64 bits, ties to even, for 1 <= k <= 31: the same
+// result as Divide(value, kPowersOfTenBinary[k]). The dividend D is A × 2^63
+// or A × 2^64 as there; with R = 2^191 / B - e, 0 <= e < 1, the product
+// D × R / 2^191 falls short of D / B by less than D / 2^191 < 2^-63, and its
+// fraction cut to 64 bits by less than 2^-64 more: within three units of
+// 2^-64 below the true quotient. Only a fraction that close below a half or
+// below the next integer leaves the rounding open (an exact half among
+// them), and then the division decides.
+constexpr Binary DivideByTabledPowerOfTen(Binary value, int k) {
+  const Binary divisor = kPowersOfTenBinary[static_cast<std::size_t>(k)];
+  const bool notBelow = value.significand >= divisor.significand;
+  const reciprocal_detail::ApproximateQuotient q = reciprocal_detail::ProductByReciprocal(
+      value.significand, kReciprocalsOfTabledPowers[static_cast<std::size_t>(k)], !notBelow);
+  constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+  constexpr std::uint64_t kMargin = 3;  // units of 2^-64 the true quotient may lie above
+  const bool belowHalf = q.fraction < kHalf - kMargin;
+  const bool aboveHalf = q.fraction > kHalf && q.fraction < ~std::uint64_t{0} - kMargin;
+  if (!belowHalf && !aboveHalf) return Divide(value, divisor);
+  const int scale = value.scale - divisor.scale - (notBelow ? 63 : 64);
+  return binary_detail::RoundedUp(q.integer, scale, aboveHalf);
+}
 
 Binary ScaleByLargePowerOfTen(Binary value, int exponent);
 
@@ -229,7 +295,7 @@ inline Binary ScaleByPowerOfTen(Binary value, int exponent) {
     return Multiply(value, kPowersOfTenBinary[exponent]);
   }
   if (exponent < 0 && exponent > -kTabledPowerCount) {
-    return Divide(value, kPowersOfTenBinary[-exponent]);
+    return DivideByTabledPowerOfTen(value, -exponent);
   }
   return ScaleByLargePowerOfTen(value, exponent);
 }

@@ -10,7 +10,6 @@
 #include "ext80_bits.h"
 #include "text/decimal.h"
 #include "text/number_syntax.h"
-#include "text/reciprocals.h"
 
 namespace console {
 namespace {
@@ -28,9 +27,7 @@ decimal::Binary TimesTen(decimal::Binary value) {
   const UInt128 product = MultiplyWide(value.significand, 10);  // high word 5..9
   const int dropped = product.high >= 8 ? 4 : 3;
   const std::uint64_t kept = product.high << (64 - dropped) | product.low >> dropped;
-  const std::uint64_t rest = product.low & ((std::uint64_t{1} << dropped) - 1);
-  const std::uint64_t half = std::uint64_t{1} << (dropped - 1);
-  const bool up = rest > half || (rest == half && (kept & 1) != 0);
+  const bool up = decimal::binary_detail::RoundsUpToEven(kept, product.low, dropped);
   return decimal::binary_detail::RoundedUp(kept, value.scale + dropped, up);
 }
 
@@ -41,9 +38,7 @@ decimal::Binary AddDigitAtLength(decimal::Binary value, int digit) {
                           UInt128{0, static_cast<std::uint64_t>(digit)});
   const int dropped = BitLength(sum) - 64;  // 1 to 5
   const std::uint64_t kept = ShiftRight(sum, dropped).low;
-  const std::uint64_t rest = sum.low & ((std::uint64_t{1} << dropped) - 1);
-  const std::uint64_t half = std::uint64_t{1} << (dropped - 1);
-  const bool up = rest > half || (rest == half && (kept & 1) != 0);
+  const bool up = decimal::binary_detail::RoundsUpToEven(kept, sum.low, dropped);
   return decimal::binary_detail::RoundedUp(kept, dropped, up);
 }
 
@@ -58,9 +53,7 @@ decimal::Binary AddDigit(decimal::Binary value, int digit) {
   const std::uint64_t kept = value.significand + (d >> s);
   if (kept < value.significand) return AddDigitAtLength(value, digit);
   if (s == 0) return decimal::Binary{kept, 0};
-  const std::uint64_t rest = d & ((std::uint64_t{1} << s) - 1);
-  const std::uint64_t half = std::uint64_t{1} << (s - 1);
-  const bool up = rest > half || (rest == half && (kept & 1) != 0);
+  const bool up = decimal::binary_detail::RoundsUpToEven(kept, d, s);
   return decimal::binary_detail::RoundedUp(kept, s, up);
 }
 
@@ -136,15 +129,9 @@ class Digits {
 // scale of 28 the power is itself rounded, and from 32 a product of rounded
 // factors: there the integer paths reproduce each of those roundings.
 bool ScaledByIntegers(decimal::Binary value, int scale, bool negative, Ext80Bits& bits) {
-  decimal::Binary scaled = value;  // a whole number needs no scaling
-  if (scale < 0 && scale > -decimal::kTabledPowerCount) {
-    scaled = decimal::DivideByTabledPowerOfTen(value, -scale);
-  } else if (scale != 0) {
-    scaled = decimal::ScaleByPowerOfTen(value, scale);
-  }
+  const decimal::Binary scaled = decimal::ScaleByPowerOfTen(value, scale);
   if (!decimal::IsNormalRange(scaled)) return false;
-  bits = decimal::BitsOfBinary(scaled);
-  if (negative) bits.signAndExponent |= kExt80SignBit;
+  bits = WithSign(decimal::BitsOfBinary(scaled), negative);
   return true;
 }
 
@@ -178,7 +165,7 @@ ParsedNumber ParseNumber(std::string_view text) {
   ParsedNumber result{Ext80{}, scanned.charactersLeft, scanned.ok};
   if (!scanned.ok) return result;
   if (digits.Exact() && digits.Integer() == 0) {  // 0 × 10^k is 0 at any scale
-    result.value.AssignBits(MakeExt80Bits(scanned.negative, 0, 0));
+    result.value.AssignBits(Ext80Zero(scanned.negative));
     return result;
   }
   const decimal::Binary value =
