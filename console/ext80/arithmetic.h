@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "ext80.h"
-#include "ext80_bits.h"
+#include <console/ext80.h>
+#include "ext80/encoding.h"
 
 #if !defined(CONSOLE_SOFT_EXT80)
 #include "ext80/x87.h"

@@ -1,14 +1,15 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "console.h"
-#include "format_fixed.h"
+#include <console/console.h>
+#include "run_end.h"
+#include <console/format_fixed.h>
 #include "platform/platform.h"
 #include "terminal/character_cells.h"
 #include "terminal/echo.h"
 #include "terminal/input_buffer.h"
 #include "terminal/keys.h"
-#include "working_arithmetic.h"
+#include "ext80/working_arithmetic.h"
 
 namespace console {
 namespace {

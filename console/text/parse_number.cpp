@@ -1,13 +1,13 @@
 // Number reading: the syntax, then the Ext80 sequence value := value × 10 +
 // digit and the scaling by a power of ten, reproduced by integer paths
 // wherever they give the very same bits, and run in Ext80 elsewhere.
-#include "parse_number.h"
+#include <console/parse_number.h>
 
 #include <cstdint>
 
 #include "ext80/arithmetic.h"
 #include "ext80/uint128.h"
-#include "ext80_bits.h"
+#include "ext80/encoding.h"
 #include "text/decimal.h"
 #include "text/number_syntax.h"
 

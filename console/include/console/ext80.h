@@ -10,7 +10,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "ext80_bits.h"
+#include <console/ext80_backend.h>
+#include <console/ext80_bits.h>
 
 #if !defined(CONSOLE_SOFT_EXT80)
 #if !defined(__x86_64__) && !defined(__i386__)
