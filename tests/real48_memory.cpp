@@ -9,7 +9,7 @@
 #include <string>
 
 #include <console/ext80.h>
-#include "ext80/encoding.h"
+#include <console/ext80_bits.h>
 #include <console/real48.h>
 #include "ext80/working_arithmetic.h"
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 
 #include <console/console.h>
 #include "run_end.h"
@@ -313,6 +314,13 @@ void ExamineBreak() {
   if (platform::BreakRequested()) EndByBreak();
 }
 
+// A program that returns from main or calls exit ends without EndProgram:
+// its console is closed all the same, its text shown and the terminal's
+// settings put back. After EndRun the console is closed already.
+void CloseConsoleAtExit() {
+  platform::CloseConsole();
+}
+
 }  // namespace
 
 namespace output {
@@ -344,6 +352,8 @@ void ExamineBreak() {
 }  // namespace output
 
 void ConsoleStart() {
+  static const bool closedAtExit = std::atexit(CloseConsoleAtExit) == 0;
+  static_cast<void>(closedAtExit);
   StartArithmetic();
   platform::OpenConsole();
   ResetKeyReader();
