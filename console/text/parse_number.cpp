@@ -165,14 +165,14 @@ ParsedNumber ParseNumber(std::string_view text) {
   ParsedNumber result{Ext80{}, scanned.charactersLeft, scanned.ok};
   if (!scanned.ok) return result;
   if (digits.Exact() && digits.Integer() == 0) {  // 0 × 10^k is 0 at any scale
-    result.value.AssignBits(Ext80Zero(scanned.negative));
+    arithmetic::AssignBits(result.value, Ext80Zero(scanned.negative));
     return result;
   }
   const decimal::Binary value =
       digits.Exact() ? decimal::BinaryOfInteger(digits.Integer()) : digits.Rounded();
   Ext80Bits bits;
   if (ScaledByIntegers(value, scanned.scale, scanned.negative, bits)) {
-    result.value.AssignBits(bits);
+    arithmetic::AssignBits(result.value, bits);
     return result;
   }
   number_syntax::ScaleInExt80(Ext80::FromBits(decimal::BitsOfBinary(value)), scanned, result);
