@@ -7,11 +7,17 @@ find_program(CONSOLE_NPM npm NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 set(CONSOLE_NPM_PREFIX ${CMAKE_CURRENT_BINARY_DIR}/web_npm)
 set(npm_installed ${CONSOLE_NPM_PREFIX}/node_modules/.package-lock.json)
 file(MAKE_DIRECTORY ${CONSOLE_NPM_PREFIX})
+# A teacher's project needs the terminal alone, not the browser driver of
+# our tests.
+set(npm_omit)
+if(NOT console_exercises_IS_TOP_LEVEL)
+  set(npm_omit --omit=dev)
+endif()
 add_custom_command(
   OUTPUT ${npm_installed}
   COMMAND ${CMAKE_COMMAND} -E copy ${CONSOLE_WEB_SOURCE}/package.json
     ${CONSOLE_WEB_SOURCE}/package-lock.json ${CONSOLE_NPM_PREFIX}
-  COMMAND ${CONSOLE_NPM} ci --ignore-scripts --no-audit --no-fund --loglevel=error
+  COMMAND ${CONSOLE_NPM} ci ${npm_omit} --ignore-scripts --no-audit --no-fund --loglevel=error
   WORKING_DIRECTORY ${CONSOLE_NPM_PREFIX}
   DEPENDS ${CONSOLE_WEB_SOURCE}/package.json ${CONSOLE_WEB_SOURCE}/package-lock.json
   COMMENT "Installing the locked npm packages"

@@ -1,8 +1,8 @@
 // Writes an exercise's page, with its --help text as the description, got
 // from the program itself (run here under node), or a site's index of its
 // exercises.
-// Usage: node --no-experimental-fetch make_pages.cjs page SITE_DIR TEMPLATE_DIR PROGRAM [--index-link TEXT]
-//        node --no-experimental-fetch make_pages.cjs index SITE_DIR TEMPLATE_DIR PROGRAM...
+// Usage: node make_pages.cjs page SITE_DIR TEMPLATE_DIR PROGRAM [--index-link TEXT]
+//        node make_pages.cjs index SITE_DIR TEMPLATE_DIR PROGRAM...
 'use strict';
 
 const fs = require('fs');
@@ -20,6 +20,8 @@ async function helpText(site, program) {
   await new Promise((resolve) => {
     createProgram({
       arguments: ['--help'],
+      // Handed over, so that no node's fetch takes the file's name for an address.
+      wasmBinary: fs.readFileSync(path.resolve(site, program + '.wasm')),
       print: (line) => lines.push(line),
       printErr: (line) => process.stderr.write(line + '\n'),
       // Unwinds the program, as the default would but without ending node.
