@@ -13,15 +13,21 @@ if(WIN32)
   set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
   set(CPACK_SYSTEM_NAME win64)
   set(CPACK_STRIP_FILES TRUE)
+  # The programs for a user; the kit (headers, library, CMake package) is
+  # for a teacher, who installs it from the build. One monolithic install of
+  # the programs' component keeps the ZIP's one name and folder (a component
+  # list alone would be ignored without a ZIP per component).
+  set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};programs;/")
   include(CPack)
   return()
 endif()
 
-# The Debian package of the three programs and their manual pages.
+# The Debian packages: console-exercises, the three programs and their
+# manual pages, and console-exercises-dev, the kit to build exercises with.
 set(CONSOLE_PACKAGE_MAINTAINER "Console exercises maintainers <maintainers@example.invalid>"
-    CACHE STRING "Maintainer field of the Debian package")
+    CACHE STRING "Maintainer field of the Debian packages")
 set(package_name console-exercises)
-set(package_documents ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package_name})
+set(dev_package_name ${package_name}-dev)
 
 # The changelog of this native package; its newest entry must be this version.
 set(changelog ${PROJECT_SOURCE_DIR}/packaging/changelog)
@@ -61,31 +67,81 @@ Copyright: ${copyright_holders}
 License: Expat
  ${licence_terms}
 ")
-install(FILES ${copyright_file} ${compressed_changelog} DESTINATION ${package_documents})
+# Debian wants both files in each binary package's own documents folder.
+install(FILES ${copyright_file} ${compressed_changelog}
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package_name} COMPONENT programs)
+install(FILES ${copyright_file} ${compressed_changelog}
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${dev_package_name} COMPONENT dev)
+
+# CMake never strips a static library; a package's loses its debug
+# sections, as Debian's own tools do, and keeps its symbols for the linker.
+if(CMAKE_STRIP)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug
+        --remove-section=.comment --remove-section=.note --enable-deterministic-archives
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:console>\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()" COMPONENT dev)
+endif()
+
+# The C++ library whose headers the kit's objects were compiled against:
+# libstdc++-N-dev of the compiler's own GCC, where it has one.
+execute_process(
+  COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++.so
+  OUTPUT_VARIABLE cxx_library OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+set(cxx_library_package)
+if(cxx_library MATCHES "/gcc(-cross)?/[^/]+/([0-9]+)/libstdc\\+\\+\\.so$")
+  set(gcc_major ${CMAKE_MATCH_2})
+  set(cxx_library_package "libstdc++-${gcc_major}-dev")
+  set(cxx_compiler_package "g++ (>= 4:${gcc_major}) | c++-compiler")
+else()
+  set(cxx_compiler_package "g++ | c++-compiler")
+endif()
 
 set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL programs dev)
 set(CPACK_PACKAGE_NAME ${package_name})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "console-exercises")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "three console number exercises: loopsum, matrows, piecewise")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Three small programs for the terminal, each of which clears the screen,
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES TRUE)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CONSOLE_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Each description's first line is its summary: CPack would put one summary
+# above both packages' texts.
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME ${package_name})
+set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION
+    "three console number exercises: loopsum, matrows, piecewise
+Three small programs for the terminal, each of which clears the screen,
 shows its lines and waits for one key: loopsum sums 1/x^2 over twenty points
 with four kinds of loop, matrows shows a random 4x2 matrix with its row sums
 and their signs, and piecewise reads a real x and prints a function of three
 cases. Reals are stored in a 48-bit format and computed with 80-bit
 precision, and printed in fixed notation with three decimals.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES TRUE)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CONSOLE_PACKAGE_MAINTAINER}")
 # Numeric exercises: Debian's section for mathematics.
-set(CPACK_DEBIAN_PACKAGE_SECTION math)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The package is for the machine the programs were built for: in a cross
-# build that is not the one building it, which CPack would ask dpkg about.
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION math)
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${dev_package_name})
+set(CPACK_DEBIAN_DEV_DESCRIPTION
+    "console run-time layer for numeric exercises - development files
+The layer under the console-exercises programs, to build exercises of one's
+own with: reals stored in a 48-bit format and computed with 80-bit
+precision, fixed-point output, typed input with a line editor, the screen
+and key routines, and --help and --version answered for each exercise.
+.
+This package holds the headers, the static library, a CMake package
+(find_package(ConsoleExercises) with the function console_add_exercise) and
+a pkg-config file (console-exercises).")
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+# A static library has no run-time needs: only those of building with it.
+set(CPACK_DEBIAN_DEV_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${cxx_library_package}")
+set(CPACK_DEBIAN_DEV_PACKAGE_RECOMMENDS "${cxx_compiler_package}, cmake (>= 3.18) | pkgconf")
+# The packages are for the machine the programs were built for: in a cross
+# build that is not the one building them, which CPack would ask dpkg about.
 find_program(DPKG_ARCHITECTURE_EXECUTABLE dpkg-architecture)
 if(DPKG_ARCHITECTURE_EXECUTABLE AND CMAKE_LIBRARY_ARCHITECTURE)
   execute_process(

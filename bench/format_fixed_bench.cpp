@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "format_fixed.h"
+#include <console/format_fixed.h>
 #include "long_double_peer.h"
 #include "ratio_table.h"
-#include "real48.h"
+#include <console/real48.h>
 #include "stored_values.h"
 
 namespace {

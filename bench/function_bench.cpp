@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "ext80.h"
-#include "ext80_bits.h"
+#include <console/ext80.h>
+#include "ext80/encoding.h"
 #include "functions/functions.h"
 
 namespace {

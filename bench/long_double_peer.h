@@ -6,8 +6,8 @@
 #include <cfloat>
 #include <cstring>
 
-#include "ext80.h"
-#include "ext80_bits.h"
+#include <console/ext80.h>
+#include "ext80/encoding.h"
 
 namespace bench {
 

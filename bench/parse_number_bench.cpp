@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "long_double_peer.h"
-#include "parse_number.h"
+#include <console/parse_number.h>
 #include "ratio_table.h"
-#include "real48.h"
+#include <console/real48.h>
 
 namespace {
 

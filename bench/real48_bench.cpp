@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "ratio_table.h"
-#include "real48.h"
+#include <console/real48.h>
 #include "stored_values.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ext80/soft_ext80.h"
-#include "ext80_bits.h"
+#include "ext80/encoding.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <random>
 
-#include "real48.h"
+#include <console/real48.h>
 #include "text/decimal.h"
 
 namespace bench {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "ext80.h"
+#include <console/ext80.h>
 
 namespace bench {
 

@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include <console/command_line.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -9,9 +9,6 @@
 
 namespace console {
 namespace {
-
-// The project's version, handed down by the build from the CMake project.
-constexpr std::string_view kVersion = CONSOLE_PROJECT_VERSION;
 
 // Exit codes as the GNU tools give them: 2 for a command line they cannot
 // take, 1 when the text asked for could not be written.
@@ -34,10 +31,18 @@ constexpr LongOption kLongOptions[] = {{"help", Request::kHelp}, {"version", Req
 static_assert(kLongOptions[0].name[0] != kLongOptions[1].name[0],
               "every abbreviation must name a single option");
 
+// The exercise as its answers name it.
 struct Program {
   std::string_view name;
-  std::string_view usage;
+  const ExerciseIdentity& identity;
 };
+
+// What follows the last slash (or, on Windows, backslash) of the command.
+std::string_view BaseName(std::string_view command) {
+  const std::size_t slash = command.find_last_of("/\\");
+  if (slash != std::string_view::npos) command.remove_prefix(slash + 1);
+  return command;
+}
 
 using platform::StandardStream;
 
@@ -49,13 +54,22 @@ bool WriteAll(StandardStream stream, std::initializer_list<std::string_view> pie
   return true;
 }
 
+bool WriteHelp(const Program& program) {
+  const std::string_view manual = program.identity.manual;
+  return WriteAll(StandardStream::kOutput, {"Usage: ", program.name, " [OPTION]\n",
+                                            program.identity.usage, "\n", kOptionsText}) &&
+         (manual.empty() ||
+          WriteAll(StandardStream::kOutput, {"\nFull documentation: man ", manual, "\n"}));
+}
+
+bool WriteVersion(const Program& program) {
+  const std::string_view version = program.identity.version;
+  return WriteAll(StandardStream::kOutput,
+                  {program.name, version.empty() ? "" : " ", version, "\n"});
+}
+
 [[noreturn]] void Answer(Request request, const Program& program) {
-  const bool written =
-      request == Request::kHelp
-          ? WriteAll(StandardStream::kOutput,
-                     {"Usage: ", program.name, " [OPTION]\n", program.usage, "\n", kOptionsText,
-                      "\nFull documentation: man ", program.name, "\n"})
-          : WriteAll(StandardStream::kOutput, {program.name, " ", kVersion, "\n"});
+  const bool written = request == Request::kHelp ? WriteHelp(program) : WriteVersion(program);
   if (written) std::exit(kExitSuccess);
   WriteAll(StandardStream::kError, {program.name, ": write error\n"});
   std::exit(kExitWriteError);
@@ -94,9 +108,9 @@ bool IsOption(std::string_view argument) {
 
 }  // namespace
 
-void HandleCommandLine(int argc, const char* const* argv, std::string_view programName,
-                       std::string_view usage) {
-  const Program program{programName, usage};
+void HandleCommandLine(int argc, const char* const* argv, const ExerciseIdentity& exercise) {
+  if (argc < 2) return;
+  const Program program{exercise.name.empty() ? BaseName(argv[0]) : exercise.name, exercise};
   std::string_view firstOperand;
   bool hasOperand = false;
   bool optionsEnded = false;
@@ -114,6 +128,14 @@ void HandleCommandLine(int argc, const char* const* argv, std::string_view progr
     }
   }
   if (hasOperand) Refuse(program, {"extra operand '", firstOperand, "'"});
+}
+
+}  // namespace console
+
+namespace console {
+
+void HandleCommandLine(int argc, const char* const* argv) {
+  HandleCommandLine(argc, argv, kThisExercise);
 }
 
 }  // namespace console

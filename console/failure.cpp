@@ -1,4 +1,5 @@
-#include "failure.h"
+#include <console/failure.h>
+#include "run_end.h"
 
 #include "platform/platform.h"
 

@@ -1,4 +1,5 @@
-#include "random.h"
+#include <console/random.h>
+#include "seed_of_time.h"
 
 #include "platform/platform.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "ext80/x87.h"
-#include "format_fixed.h"
+#include <console/format_fixed.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 12) return 0;

@@ -5,8 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "console.h"
-#include "input.h"
+#include <console/console.h>
+#include "run_end.h"
+#include <console/input.h>
 #include "scripted_terminal.h"
 #include "terminal/input_buffer.h"
 

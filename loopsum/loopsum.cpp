@@ -2,9 +2,9 @@
 // once with each kind of loop.
 #include <cstdint>
 
-#include "command_line.h"
-#include "console.h"
-#include "real48.h"
+#include <console/command_line.h>
+#include <console/console.h>
+#include <console/real48.h>
 
 using namespace console;
 
@@ -34,17 +34,11 @@ void WriteSum(const char* label) {
   CheckIo();
 }
 
-constexpr char kUsage[] =
-    "Clears the terminal, sums 1/x^2 over the points x = 12 + i*9/19, i = 1..20,\n"
-    "four times, once with each kind of loop, prints the parameters and the four\n"
-    "sums, and waits for one key.\n"
-    "\n"
-    "Any key ends the program; Ctrl+C ends it at once.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  HandleCommandLine(argc, argv, "loopsum", kUsage);
+  HandleCommandLine(argc, argv);
   ConsoleStart();
   ClearScreen();
 

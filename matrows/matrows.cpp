@@ -2,9 +2,9 @@
 // row's sum, and the smallest sum with its index.
 #include "matrows.h"
 
-#include "command_line.h"
-#include "console.h"
-#include "random.h"
+#include <console/command_line.h>
+#include <console/console.h>
+#include <console/random.h>
 
 using namespace console;
 
@@ -89,17 +89,9 @@ void ReportMinimum(Vector x) {
 }  // namespace matrows
 
 #ifndef MATROWS_ROUTINES_ONLY
-constexpr char kUsage[] =
-    "Clears the terminal, fills a 4x2 matrix with random reals in [-5, 5), seeded\n"
-    "from the time of day, and prints it, the vector of its row sums, the matrix\n"
-    "with each row replaced by the sign of its sum, and the smallest row sum with\n"
-    "its index. Then it waits for one key.\n"
-    "\n"
-    "Any key ends the program; Ctrl+C ends it at once.\n";
-
 int main(int argc, char** argv) {
   using namespace matrows;
-  HandleCommandLine(argc, argv, "matrows", kUsage);
+  HandleCommandLine(argc, argv);
   ConsoleStart();
   ClearScreen();
   SeedFromClock();

@@ -1,10 +1,10 @@
 // piecewise: reads a real x and prints f(x), a function of three cases.
 #include "piecewise.h"
 
-#include "command_line.h"
-#include "console.h"
-#include "input.h"
-#include "math_functions.h"
+#include <console/command_line.h>
+#include <console/console.h>
+#include <console/input.h>
+#include <console/math_functions.h>
 
 using namespace console;
 
@@ -39,7 +39,7 @@ void EvaluateF() {
 #ifndef PIECEWISE_ROUTINES_ONLY
 int main(int argc, char** argv) {
   using namespace piecewise;
-  HandleCommandLine(argc, argv, "piecewise", kUsage);
+  HandleCommandLine(argc, argv);
   ConsoleStart();
   ClearScreen();
 
@@ -64,14 +64,5 @@ int main(int argc, char** argv) {
   WaitKey();
   EndProgram(0);
 }
-
-const char piecewise::kUsage[] =
-    "Clears the terminal, asks for a real x and prints f(x): arctan(1/(x - 1))\n"
-    "below 1, ln(8x^2 + x + 3) at 1, |cos((x - 3)^2/(x^2 + 10))| above 1.\n"
-    "Then it waits for one key.\n"
-    "\n"
-    "Keys at the prompt: Enter ends the line; Backspace or Ctrl+S rubs out one\n"
-    "character, Esc or Ctrl+A the whole line; Ctrl+D re-types one character of\n"
-    "the previous line, Ctrl+F the rest of it. Ctrl+C ends the program at once.\n";
 
 #endif

@@ -1,7 +1,7 @@
 // piecewise: its variables and the evaluation of f, declared for its tests.
 #pragma once
 
-#include "real48.h"
+#include <console/real48.h>
 
 namespace piecewise {
 
@@ -10,8 +10,5 @@ extern console::Real48 f;
 
 // f := the case of x: arctan(1/(x-1)), ln(8x^2+x+3) or |cos((x-3)^2/(x^2+10))|.
 void EvaluateF();
-
-// What --help prints: what the program does and its keys.
-extern const char kUsage[];
 
 }  // namespace piecewise

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
+#include <console/console.h>
+#include "run_end.h"
 #include "ext80_mpfr.h"
 #include "scripted_terminal.h"
 #include "standard_output_alone.h"

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "ext80/soft_ext80.h"
-#include "ext80_bits.h"
+#include "ext80/encoding.h"
 
 namespace ext80_cases {
 

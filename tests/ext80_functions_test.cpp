@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "ext80/arithmetic.h"
-#include "ext80_bits.h"
+#include "ext80/encoding.h"
 #include "ext80_mpfr.h"
 #include "functions/functions.h"
-#include "math_functions.h"
+#include <console/math_functions.h>
 #include "oracle_cases.h"
 #include "precise_attempt_arguments.h"
-#include "real48.h"
-#include "working_arithmetic.h"
+#include <console/real48.h>
+#include "ext80/working_arithmetic.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <random>
 #include <string>
 
-#include "ext80.h"
-#include "ext80_bits.h"
+#include <console/ext80.h>
+#include "ext80/encoding.h"
 #include "ext80_mpfr.h"
 #include "functions/functions.h"
 #include "oracle_cases.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ext80_mpfr.h"
-#include "format_fixed.h"
+#include <console/format_fixed.h>
 #include "oracle_cases.h"
 #include "text/decimal.h"
 #include "text/format_fixed_by_ext80.h"

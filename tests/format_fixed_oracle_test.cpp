@@ -10,10 +10,10 @@
 
 #include "ext80_mpfr.h"
 #include "fixed_text_model.h"
-#include "format_fixed.h"
-#include "math_functions.h"
+#include <console/format_fixed.h>
+#include <console/math_functions.h>
 #include "oracle_cases.h"
-#include "real48.h"
+#include <console/real48.h>
 #include "text/decimal.h"
 
 using model::operator""_ext80;

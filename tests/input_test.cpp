@@ -1,6 +1,6 @@
 // The read statements and the line editor, on a scripted terminal; values
 // are checked against the compiler's correctly rounded decimal literals.
-#include "input.h"
+#include <console/input.h>
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
+#include <console/console.h>
+#include "run_end.h"
 #include "ext80_mpfr.h"
-#include "real48.h"
+#include <console/real48.h>
 #include "scripted_terminal.h"
 #include "terminal/input_buffer.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "input.h"
+#include <console/input.h>
 #include "scripted_terminal.h"
 #include "terminal/input_buffer.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
+#include <console/console.h>
 #include "ext80_mpfr.h"
 #include "matrows.h"
 #include "scripted_terminal.h"

@@ -10,13 +10,13 @@
 #include <random>
 #include <string_view>
 
-#include "ext80.h"
+#include <console/ext80.h>
 #include "ext80/arithmetic.h"
-#include "format_fixed.h"
-#include "parse_number.h"
+#include <console/format_fixed.h>
+#include <console/parse_number.h>
 #include "piecewise.h"
-#include "real48.h"
-#include "working_arithmetic.h"
+#include <console/real48.h>
+#include "ext80/working_arithmetic.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "ext80/arithmetic.h"
 #include "ext80_mpfr.h"
 #include "oracle_cases.h"
-#include "parse_number.h"
+#include <console/parse_number.h>
 #include "text/parse_number_by_ext80.h"
 
 namespace {

@@ -13,8 +13,8 @@
 
 #include "ext80_mpfr.h"
 #include "oracle_cases.h"
-#include "parse_number.h"
-#include "real48.h"
+#include <console/parse_number.h>
+#include <console/real48.h>
 #include "real48_model.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Text to number; values are checked against the compiler's correctly rounded
 // decimal literals.
-#include "parse_number.h"
+#include <console/parse_number.h>
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include "ext80/arithmetic.h"
 #include "ext80/x87.h"
 #include "ext80_mpfr.h"
-#include "math_functions.h"
-#include "real48.h"
-#include "working_arithmetic.h"
+#include <console/math_functions.h>
+#include <console/real48.h>
+#include "ext80/working_arithmetic.h"
 
 using model::operator""_ext80;
 

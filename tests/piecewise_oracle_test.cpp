@@ -10,9 +10,9 @@
 #include "ext80_mpfr.h"
 #include "oracle_cases.h"
 #include "piecewise.h"
-#include "real48.h"
+#include <console/real48.h>
 #include "real48_model.h"
-#include "working_arithmetic.h"
+#include "ext80/working_arithmetic.h"
 
 namespace {
 

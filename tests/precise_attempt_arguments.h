@@ -4,7 +4,7 @@
 // how near; checked by tests/ext80_functions_test.cpp. Do not edit.
 #pragma once
 
-#include "ext80_bits.h"
+#include "ext80/encoding.h"
 
 namespace precise_attempt {
 

@@ -1,5 +1,6 @@
 // The generator's sequence and its seeding, against exact integer arithmetic.
-#include "random.h"
+#include <console/random.h>
+#include "seed_of_time.h"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "ext80.h"
-#include "ext80_bits.h"
-#include "real48.h"
-#include "working_arithmetic.h"
+#include <console/ext80.h>
+#include <console/ext80_bits.h>
+#include <console/real48.h>
+#include "ext80/working_arithmetic.h"
 
 namespace {
 

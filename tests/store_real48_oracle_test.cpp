@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <random>
 
-#include "ext80_bits.h"
+#include "ext80/encoding.h"
 #include "ext80_mpfr.h"
 #include "oracle_cases.h"
-#include "real48.h"
+#include <console/real48.h>
 #include "real48_model.h"
 
 namespace {

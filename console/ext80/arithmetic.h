@@ -7,14 +7,33 @@
 
 #include <cstdint>
 
-#include "ext80.h"
-#include "ext80_bits.h"
+#include <console/ext80.h>
+#include "ext80/encoding.h"
 
 #if !defined(CONSOLE_SOFT_EXT80)
 #include "ext80/x87.h"
 #endif
 
+namespace console::ext80_detail {
+
+// What the layer alone may do with a value's storage: build it in place
+// and, on the x87, reach the long double inside.
+struct LayerAccess {
+  static void AssignBits(Ext80& x, Ext80Bits bits) { x.AssignBits(bits); }
+#if !defined(CONSOLE_SOFT_EXT80)
+  static constexpr Ext80 Native(long double value) { return Ext80::Native(value); }
+  static constexpr long double NativeValue(Ext80 x) { return x.NativeValue(); }
+#endif
+};
+
+}  // namespace console::ext80_detail
+
 namespace console::arithmetic {
+
+// A value built in place from its bits.
+inline void AssignBits(Ext80& x, Ext80Bits bits) {
+  ext80_detail::LayerAccess::AssignBits(x, bits);
+}
 
 #if defined(CONSOLE_SOFT_EXT80)
 
@@ -46,22 +65,22 @@ inline void RaiseFlags(ArithmeticFlags flags) {
   if (flags != 0) x87::RaiseFlags(flags);
 }
 inline std::int64_t RoundToInt64(Ext80 x) {
-  return x87::RoundToInt64(x.NativeValue());
+  return x87::RoundToInt64(ext80_detail::LayerAccess::NativeValue(x));
 }
 
 // The flags read before any arithmetic on `operand`, and set again once
 // `result` exists: the value passes through the asm, so the compiler cannot
 // move the arithmetic across either.
 inline ArithmeticFlags RaisedFaultsBefore(Ext80& operand) {
-  long double value = operand.NativeValue();
+  long double value = ext80_detail::LayerAccess::NativeValue(operand);
   const auto faults = static_cast<ArithmeticFlags>(x87::RaisedFaultsBefore(value));
-  operand = Ext80::Native(value);
+  operand = ext80_detail::LayerAccess::Native(value);
   return faults;
 }
 inline void SetFaultsAfter(ArithmeticFlags faults, Ext80& result) {
-  long double value = result.NativeValue();
+  long double value = ext80_detail::LayerAccess::NativeValue(result);
   x87::SetFaultsAfter(faults, value);
-  result = Ext80::Native(value);
+  result = ext80_detail::LayerAccess::Native(value);
 }
 
 #endif
@@ -71,7 +90,8 @@ inline Ext80 Absolute(Ext80 x) {
 #if defined(CONSOLE_SOFT_EXT80)
   return Ext80::FromBits(WithSign(x.Bits(), false));
 #else
-  return Ext80::Native(__builtin_fabsl(x.NativeValue()));
+  using ext80_detail::LayerAccess;
+  return LayerAccess::Native(__builtin_fabsl(LayerAccess::NativeValue(x)));
 #endif
 }
 

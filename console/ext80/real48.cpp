@@ -1,11 +1,11 @@
-#include "real48.h"
+#include <console/real48.h>
 
 #include <bit>
 
 #include "ext80/arithmetic.h"
-#include "ext80_bits.h"
-#include "failure.h"
-#include "working_arithmetic.h"
+#include "ext80/encoding.h"
+#include <console/failure.h>
+#include "ext80/working_arithmetic.h"
 
 namespace console {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "ext80_bits.h"
+#include "ext80/encoding.h"
 
 namespace console::soft {
 

@@ -1,11 +1,12 @@
 // The soft back end of Ext80: every operator is one soft operation, and the
 // conditions it raises collect in one flags word, as in the x87's status word.
+#include <console/ext80.h>
+
 #if defined(CONSOLE_SOFT_EXT80)
 
 #include <cstdint>
 #include <limits>
 
-#include "ext80.h"
 #include "ext80/arithmetic.h"
 #include "ext80/soft_ext80.h"
 

@@ -1,4 +1,4 @@
-#include "working_arithmetic.h"
+#include "ext80/working_arithmetic.h"
 
 #include "ext80/arithmetic.h"
 

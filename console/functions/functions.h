@@ -9,7 +9,7 @@
 // pseudo-denormal is read with exponent 1. Raised flags are added to `flags`.
 #pragma once
 
-#include "ext80_bits.h"
+#include "ext80/encoding.h"
 
 namespace console::functions {
 

@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "ext80_bits.h"
+#include "ext80/encoding.h"
 #include "functions/function_tables.h"
 #include "functions/functions.h"
 #include "functions/wide_fixed.h"

@@ -1,4 +1,4 @@
-#include "math_functions.h"
+#include <console/math_functions.h>
 
 #include "ext80/arithmetic.h"
 #include "functions/functions.h"

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "run_end.h"
+
 namespace console::output {
 
 // Echoes one typed character, the bytes as the terminal sent them, and

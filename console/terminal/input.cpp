@@ -1,11 +1,12 @@
-#include "input.h"
+#include <console/input.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
-#include "failure.h"
-#include "parse_number.h"
+#include <console/failure.h>
+#include "run_end.h"
+#include <console/parse_number.h>
 #include "platform/platform.h"
 #include "terminal/echo.h"
 #include "terminal/input_buffer.h"

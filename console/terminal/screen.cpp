@@ -1,14 +1,16 @@
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 
-#include "console.h"
-#include "format_fixed.h"
+#include <console/console.h>
+#include "run_end.h"
+#include <console/format_fixed.h>
 #include "platform/platform.h"
 #include "terminal/character_cells.h"
 #include "terminal/echo.h"
 #include "terminal/input_buffer.h"
 #include "terminal/keys.h"
-#include "working_arithmetic.h"
+#include "ext80/working_arithmetic.h"
 
 namespace console {
 namespace {
@@ -312,6 +314,13 @@ void ExamineBreak() {
   if (platform::BreakRequested()) EndByBreak();
 }
 
+// A program that returns from main or calls exit ends without EndProgram:
+// its console is closed all the same, its text shown and the terminal's
+// settings put back. After EndRun the console is closed already.
+void CloseConsoleAtExit() {
+  platform::CloseConsole();
+}
+
 }  // namespace
 
 namespace output {
@@ -343,6 +352,8 @@ void ExamineBreak() {
 }  // namespace output
 
 void ConsoleStart() {
+  static const bool closedAtExit = std::atexit(CloseConsoleAtExit) == 0;
+  static_cast<void>(closedAtExit);
   StartArithmetic();
   platform::OpenConsole();
   ResetKeyReader();

@@ -6,9 +6,9 @@
 #include <bit>
 #include <cstdint>
 
-#include "ext80.h"
+#include <console/ext80.h>
 #include "ext80/uint128.h"
-#include "ext80_bits.h"
+#include "ext80/encoding.h"
 
 namespace console {
 namespace decimal {

@@ -4,7 +4,7 @@
 #include "text/format_fixed_by_ext80.h"
 
 #include "ext80/arithmetic.h"
-#include "ext80_bits.h"
+#include "ext80/encoding.h"
 #include "text/decimal.h"
 #include "text/format_fixed_digits.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "format_fixed.h"
+#include <console/format_fixed.h>
 
 namespace console {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "ext80_bits.h"
-#include "format_fixed.h"
+#include "ext80/encoding.h"
+#include <console/format_fixed.h>
 
 namespace console::fixed_text {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "ext80/uint128.h"
-#include "ext80_bits.h"
+#include "ext80/encoding.h"
 #include "text/decimal.h"
 #include "text/format_fixed_digits.h"
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "parse_number.h"
+#include <console/parse_number.h>
 
 namespace console {
 namespace number_syntax {

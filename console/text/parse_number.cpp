@@ -1,13 +1,13 @@
 // Number reading: the syntax, then the Ext80 sequence value := value × 10 +
 // digit and the scaling by a power of ten, reproduced by integer paths
 // wherever they give the very same bits, and run in Ext80 elsewhere.
-#include "parse_number.h"
+#include <console/parse_number.h>
 
 #include <cstdint>
 
 #include "ext80/arithmetic.h"
 #include "ext80/uint128.h"
-#include "ext80_bits.h"
+#include "ext80/encoding.h"
 #include "text/decimal.h"
 #include "text/number_syntax.h"
 
@@ -165,14 +165,14 @@ ParsedNumber ParseNumber(std::string_view text) {
   ParsedNumber result{Ext80{}, scanned.charactersLeft, scanned.ok};
   if (!scanned.ok) return result;
   if (digits.Exact() && digits.Integer() == 0) {  // 0 × 10^k is 0 at any scale
-    result.value.AssignBits(Ext80Zero(scanned.negative));
+    arithmetic::AssignBits(result.value, Ext80Zero(scanned.negative));
     return result;
   }
   const decimal::Binary value =
       digits.Exact() ? decimal::BinaryOfInteger(digits.Integer()) : digits.Rounded();
   Ext80Bits bits;
   if (ScaledByIntegers(value, scanned.scale, scanned.negative, bits)) {
-    result.value.AssignBits(bits);
+    arithmetic::AssignBits(result.value, bits);
     return result;
   }
   number_syntax::ScaleInExt80(Ext80::FromBits(decimal::BitsOfBinary(value)), scanned, result);

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "parse_number.h"
+#include <console/parse_number.h>
 
 namespace console {
 

@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include "console.h"
-#include "input.h"
+#include <console/console.h>
+#include <console/input.h>
 
 namespace scripted {
 namespace {

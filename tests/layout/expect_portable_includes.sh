@@ -1,7 +1,8 @@
 #!/bin/sh
 # Usage: expect_portable_includes.sh LAYER-DIRECTORY
 # Passes when every source of the layer above the platform seam includes
-# only the C++ standard library and the layer's own headers; the platforms'
+# only the C++ standard library and the layer's own headers (its public
+# ones as <console/NAME.h>, its private ones in quotes); the platforms'
 # own files (*_platform.*, *_platform_*.*) are the only ones that may
 # reach a system's API.
 standard='algorithm any array atomic barrier bit bitset cassert ccomplex cctype cerrno cfenv cfloat
@@ -23,7 +24,13 @@ for file in $(find "$1" -name '*.h' -o -name '*.cpp' | sort); do
   esac
   for header in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<\([^>]*\)>.*/\1/p' "$file"); do
     case "$standard" in
-      *" $header "*) ;;
+      *" $header "*) continue ;;
+    esac
+    case "$header" in
+      console/*.h)
+        # A public header, written or made at configure time from NAME.h.in.
+        [ -f "$1/include/$header" ] || [ -f "$1/${header#console/}.in" ] ||
+          { echo "$file includes <$header>, which the layer does not have"; status=1; } ;;
       *) echo "$file includes <$header>, which is not the C++ standard library"; status=1 ;;
     esac
   done

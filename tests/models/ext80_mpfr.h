@@ -10,8 +10,8 @@
 #include <ostream>
 #include <string_view>
 
-#include "ext80.h"
-#include "ext80_bits.h"
+#include <console/ext80.h>
+#include "ext80/encoding.h"
 
 namespace model {
 

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "ext80_bits.h"
+#include "ext80/encoding.h"
 #include "ext80_mpfr.h"
 
 namespace {

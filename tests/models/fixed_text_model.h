@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "ext80.h"
+#include <console/ext80.h>
 
 namespace model {
 

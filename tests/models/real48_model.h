@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "real48.h"
+#include <console/real48.h>
 
 namespace model {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
-#include "input.h"
+#include <console/console.h>
+#include <console/input.h>
 #include "platform/platform.h"
 #include "platform/windows_platform_console.h"
 #include "scripted_terminal.h"

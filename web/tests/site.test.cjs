@@ -40,7 +40,7 @@ test('a whole run of each program, and a run again, asks nothing of any other si
   }
 });
 
-test('the index leads to each page, whose description is its program\'s --help', async () => {
+test('the index leads to each page and each page back to it; a page\'s description is its program\'s --help', async () => {
   const index = await browser.open('index.html');
   const links = await index.page.$$eval('#programs a', (anchors) => anchors.map((a) => a.getAttribute('href')));
   assert.deepEqual(links, kPrograms.map((program) => program + '.html'));
@@ -52,6 +52,8 @@ test('the index leads to each page, whose description is its program\'s --help',
     assert.match(description, new RegExp(`^Usage: ${program} \\[OPTION\\]\\n`));
     assert.match(description, /Ctrl\+C ends/);
     assert.equal(await page.page.title(), program);
+    const back = await page.page.$$eval('nav a', (links) => links.map((a) => a.getAttribute('href')));
+    assert.deepEqual(back, ['index.html'], program);
     await page.close();
   }
 });

@@ -1,7 +1,8 @@
-// Writes the site's pages: each program's page with its --help text as the
-// description, got from the program itself (run here under node), and the
-// index of the three.
-// Usage: node --no-experimental-fetch make_pages.cjs SITE_DIR TEMPLATE_DIR PROGRAM...
+// Writes an exercise's page, with its --help text as the description, got
+// from the program itself (run here under node), or a site's index of its
+// exercises.
+// Usage: node make_pages.cjs page SITE_DIR TEMPLATE_DIR PROGRAM [--index-link TEXT]
+//        node make_pages.cjs index SITE_DIR TEMPLATE_DIR PROGRAM...
 'use strict';
 
 const fs = require('fs');
@@ -19,6 +20,8 @@ async function helpText(site, program) {
   await new Promise((resolve) => {
     createProgram({
       arguments: ['--help'],
+      // Handed over, so that no node's fetch takes the file's name for an address.
+      wasmBinary: fs.readFileSync(path.resolve(site, program + '.wasm')),
       print: (line) => lines.push(line),
       printErr: (line) => process.stderr.write(line + '\n'),
       // Unwinds the program, as the default would but without ending node.
@@ -51,19 +54,40 @@ function fill(template, values) {
   });
 }
 
-async function main() {
-  const [site, templates, ...programs] = process.argv.slice(2);
-  const pageTemplate = fs.readFileSync(path.join(templates, 'program.html.in'), 'utf8');
-  const indexTemplate = fs.readFileSync(path.join(templates, 'index.html.in'), 'utf8');
+// The page of one exercise; with a link text, it links to the site's index.
+async function writePage(site, templates, program, indexLink) {
+  const template = fs.readFileSync(path.join(templates, 'program.html.in'), 'utf8');
+  const help = await helpText(site, program);
+  const navigation = indexLink ? `<nav><a href="index.html">${escapeHtml(indexLink)}</a></nav>` : '';
+  const page = fill(template, {
+    PROGRAM: program,
+    SUMMARY: escapeHtml(summaryOf(help)),
+    HELP: escapeHtml(help),
+    NAVIGATION: navigation,
+  });
+  fs.writeFileSync(path.join(site, program + '.html'), page);
+}
+
+// The index of the site's exercises, each with its summary.
+async function writeIndex(site, templates, programs) {
+  const template = fs.readFileSync(path.join(templates, 'index.html.in'), 'utf8');
   const entries = [];
   for (const program of programs) {
-    const help = await helpText(site, program);
-    const summary = summaryOf(help);
-    const page = fill(pageTemplate, { PROGRAM: program, SUMMARY: escapeHtml(summary), HELP: escapeHtml(help) });
-    fs.writeFileSync(path.join(site, program + '.html'), page);
+    const summary = summaryOf(await helpText(site, program));
     entries.push(`<li><a href="${program}.html">${program}</a>: ${escapeHtml(summary)}</li>`);
   }
-  fs.writeFileSync(path.join(site, 'index.html'), fill(indexTemplate, { PROGRAMS: entries.join('\n') }));
+  fs.writeFileSync(path.join(site, 'index.html'), fill(template, { PROGRAMS: entries.join('\n') }));
+}
+
+async function main() {
+  const [mode, site, templates, ...rest] = process.argv.slice(2);
+  if (mode === 'page' && (rest.length === 1 || (rest.length === 3 && rest[1] === '--index-link'))) {
+    await writePage(site, templates, rest[0], rest[2]);
+  } else if (mode === 'index' && rest.length > 0) {
+    await writeIndex(site, templates, rest);
+  } else {
+    throw new Error('usage: make_pages.cjs page SITE TEMPLATES PROGRAM [--index-link TEXT] | index SITE TEMPLATES PROGRAM...');
+  }
 }
 
 main().catch((error) => {

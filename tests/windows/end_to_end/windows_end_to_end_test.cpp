@@ -329,6 +329,21 @@ TEST(WindowsCommandLine, VersionAtATerminalLeavesItsSettingsAlone) {
   ExpectEnd(session, 0);
 }
 
+// newton as a teacher builds it: outside this tree, against the installed
+// kit (tests/windows/kit/); its screen is what the kit's POSIX build shows.
+TEST(WindowsKitNewton, ShowsTheRootOfTwoAndEndsAfterAKey) {
+  const auto started = StartUnderWine(NEWTON_PATH);
+  TerminalSession& session = *started;
+  ASSERT_TRUE(session.WaitForRow(1, "a =", kStartTimeout)) << session.Diagnosis();
+  ASSERT_TRUE(WaitForWineRawMode(session));
+  session.Type("2\r");
+  ASSERT_TRUE(session.WaitForRow(4, "x*x =  2.000")) << session.Diagnosis();
+  EXPECT_EQ(session.Screen(), Screen({"square root by Newton's method", "a = 2", "x =  1.414",
+                                      "steps = 6", "x*x =  2.000"}));
+  session.Type("k");
+  ExpectEnd(session, 0);
+}
+
 // The ZIP a Windows user downloads: made by CPack, unpacked, and loopsum
 // run from it. A package that fails to be made or unpacked fails every test
 // (in SetUp): a failure in SetUpTestSuite would show them as skipped.

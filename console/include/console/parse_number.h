@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "ext80.h"
+#include <console/ext80.h>
 
 namespace console {
 

@@ -1,7 +1,7 @@
 // The working arithmetic's start-up settings and the check of its faults.
 #pragma once
 
-#include "failure.h"
+#include <console/failure.h>
 
 namespace console {
 

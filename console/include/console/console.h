@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "ext80.h"
-#include "failure.h"
+#include <console/ext80.h>
+#include <console/failure.h>
 
 namespace console {
 

@@ -3,7 +3,7 @@
 // operation) are raised in the working arithmetic, as its own operations'.
 #pragma once
 
-#include "ext80.h"
+#include <console/ext80.h>
 
 namespace console {
 

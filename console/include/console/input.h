@@ -1,7 +1,7 @@
 // Typed input: the line editor and the reading of one number from a line.
 #pragma once
 
-#include "ext80.h"
+#include <console/ext80.h>
 
 namespace console {
 

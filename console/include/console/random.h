@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "ext80.h"
+#include <console/ext80.h>
 
 namespace console {
 
@@ -19,11 +19,5 @@ void NextSeed();
 
 // Advances the seed and returns (seed XOR 2^31) / 2^32, exactly, in [0, 1).
 Ext80 RandomFraction();
-
-// The packing of a time of day into a seed.
-constexpr std::uint32_t SeedOfTime(unsigned hour, unsigned minute, unsigned second,
-                                   unsigned hundredths) {
-  return (second << 24) | (hundredths << 16) | (hour << 8) | minute;
-}
 
 }  // namespace console

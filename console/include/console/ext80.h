@@ -10,7 +10,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "ext80_bits.h"
+#include <console/ext80_backend.h>
+#include <console/ext80_bits.h>
 
 #if !defined(CONSOLE_SOFT_EXT80)
 #if !defined(__x86_64__) && !defined(__i386__)
@@ -59,6 +60,9 @@ constexpr Ext80Bits BitsOfFloat(float value) {
                        kExt80IntegerBit | (fraction << 40));
 }
 
+// The layer's own way to the value's storage (its private ext80/arithmetic.h).
+struct LayerAccess;
+
 }  // namespace ext80_detail
 
 class Ext80 {
@@ -77,10 +81,6 @@ class Ext80 {
   // Any encoding, valid or not; in a constant expression only the numbers.
   static constexpr Ext80 FromBits(Ext80Bits bits);
   constexpr Ext80Bits Bits() const;
-  // FromBits into an existing value, for results built in place: with the
-  // x87 each copy of a value passes through the unit, and loading bits just
-  // stored waits for the stores.
-  void AssignBits(Ext80Bits bits);
 
   // Rounded to nearest, for messages and comparisons with other formats.
   explicit operator double() const;
@@ -129,16 +129,6 @@ class Ext80 {
   constexpr Ext80 operator-() const {
     return Native(-value_);
   }
-
-  // The x87 value itself, for the native back end's own code and its tests.
-  static constexpr Ext80 Native(long double value) {
-    Ext80 x;
-    x.value_ = value;
-    return x;
-  }
-  constexpr long double NativeValue() const {
-    return value_;
-  }
 #endif
 
   friend bool operator!=(Ext80 a, Ext80 b) {
@@ -158,6 +148,25 @@ class Ext80 {
   }
 
  private:
+  friend struct ext80_detail::LayerAccess;
+
+  // FromBits into an existing value, for results built in place: with the
+  // x87 each copy of a value passes through the unit, and loading bits just
+  // stored waits for the stores.
+  void AssignBits(Ext80Bits bits);
+
+#if !defined(CONSOLE_SOFT_EXT80)
+  // The x87 value itself, for the native back end's own code.
+  static constexpr Ext80 Native(long double value) {
+    Ext80 x;
+    x.value_ = value;
+    return x;
+  }
+  constexpr long double NativeValue() const {
+    return value_;
+  }
+#endif
+
   template <Ext80Integer T>
   static constexpr Ext80 FromInteger(T value) {
 #if defined(CONSOLE_SOFT_EXT80)

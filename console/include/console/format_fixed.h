@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "ext80.h"
+#include <console/ext80.h>
 
 namespace console {
 
