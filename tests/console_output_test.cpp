@@ -6,8 +6,9 @@
 #include <vector>
 
 #include <console/console.h>
-#include "run_end.h"
+
 #include "ext80_mpfr.h"
+#include "run_end.h"
 #include "scripted_terminal.h"
 #include "standard_output_alone.h"
 

@@ -45,8 +45,8 @@ build_newton() {
   quietly "$newton_build.build.log" "$KIT_CMAKE" --build "$newton_build" -j2
   quietly "$newton_build.install.log" "$KIT_CMAKE" --install "$newton_build" \
     --prefix "$newton_build-installed"
-  expect_same "newton's installed files" "bin/newton.exe
-doc/newton.txt" "$(cd "$newton_build-installed" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)"
+  expect_same "newton's installed files" "doc/newton.txt
+newton.exe" "$(cd "$newton_build-installed" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)"
 }
 
 # Only Windows' own DLLs: the compiler's run-time is linked in.
@@ -115,7 +115,10 @@ case "$1" in
     case "$output" in
       "Usage: newton [OPTION]
 "*"      --version  output version information and exit
-"*) ;;
+Any other argument is ignored.
+
+Full documentation: doc\\newton.txt
+") ;;
       *) fail "not newton's usage:
 $output" ;;
     esac
@@ -136,6 +139,35 @@ x*x =  2.000$cr
 a = abc$cr$cr
 Runtime error 106 at $(read_place).$cr
 "
+    ;;
+  # The page's text as a Windows user opens it: each line ends in CR LF.
+  manual-text)
+    text="$newton_build-installed/doc/newton.txt"
+    grep -q 'the square root of a real' "$text" || fail "$text is not newton's page"
+    if grep -qv "$cr\$" "$text"; then
+      fail "lines of $text without CR LF:
+$(grep -nv "$cr\$" "$text")"
+    fi
+    ;;
+  # What Explorer shows of newton.exe, read as it reads it; the description
+  # is its page's summary, and without a LICENSE it claims no copyright.
+  version-resource)
+    status=0
+    output="$("$KIT_WINE_LAUNCHER" "$KIT_VERSION_READER" "$newton")" || status=$?
+    if [ "$status" -eq 1 ] && [ -z "$output" ]; then
+      echo "wine ended with 1 before the reader wrote anything; started again" >&2
+      status=0
+      output="$("$KIT_WINE_LAUNCHER" "$KIT_VERSION_READER" "$newton")" || status=$?
+    fi
+    expect_run 0 "FILEVERSION=1.0.0.0
+PRODUCTVERSION=1.0.0.0
+FILETYPE=1
+FileDescription=the square root of a real by Newton's method
+FileVersion=1.0.0
+InternalName=newton
+OriginalFilename=newton.exe
+ProductName=newton
+ProductVersion=1.0.0"
     ;;
   *) fail "no such step: $1" ;;
 esac
