@@ -110,6 +110,10 @@ void EndRunWithinExit(std::uint8_t code, const RunEndReport& report) {
 }
 
 void FailRun(std::uint16_t code, Place place) {
+  // A code that is no failing exit code (0, or beyond 255, whose low byte
+  // could read as 0) would report a failure as something else: it is itself
+  // the caller's invalid operation.
+  if (code == 0 || code > 255) code = kErrorInvalidOperation;
   const ErrorLine line = FormatErrorLine(code, place);
   EndRun(static_cast<std::uint8_t>(code & 0xFF), RunEndReport{.errorLine = &line});
 }

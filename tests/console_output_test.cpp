@@ -179,6 +179,26 @@ TEST(FailRun, WritesTheLineOnStandardOutputAndExitsWithTheCode) {
   }
 }
 
+// A code no exit code could carry is no failure that passes as success.
+TEST(FailRun, ACodeOutsideOneTo255EndsWithTheInvalidOperation) {
+  const struct {
+    std::uint16_t code;
+    int exitCode;
+  } cases[] = {{1, 1}, {150, 150}, {255, 255}, {0, 207}, {256, 207}, {300, 207}, {65535, 207}};
+  for (const auto& c : cases) {
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "Runtime error %03d at 0000:0042.\r\n", c.exitCode);
+    SCOPED_TRACE(expected);
+    EXPECT_EXIT(
+        {
+          scripted::StartConsole();
+          harness::ShowStandardOutputAlone();
+          console::FailRun(c.code, console::Place{0x0000, 0x0042});
+        },
+        testing::ExitedWithCode(c.exitCode), testing::Eq(std::string(expected)));
+  }
+}
+
 // Ctrl+Break requested while a statement writes: the run ends at that write,
 // after its text, with ^C and exit code 255.
 TEST(ConsoleBreak, RequestedBeforeAWriteEndsTheRunAfterItsText) {

@@ -8,78 +8,9 @@
 
 const test = require('node:test');
 const assert = require('node:assert');
-const path = require('node:path');
-const { spawn } = require('node:child_process');
-const { Terminal } = require('@xterm/headless');
-const { Unicode11Addon } = require('@xterm/addon-unicode11');
+const { Session } = require('./xterm_session.cjs');
 
 const piecewise = process.env.CONSOLE_POSIX_PIECEWISE;
-const relay = path.join(__dirname, 'pty_relay.py');
-const kWaitMs = 10000;
-
-// The program on its pseudo-terminal, drawn by a headless xterm.js.
-class Session {
-  constructor(unicodeVersion) {
-    this.terminal = new Terminal({ cols: 80, rows: 25, allowProposedApi: true });
-    if (unicodeVersion === '11') {
-      this.terminal.loadAddon(new Unicode11Addon());
-      this.terminal.unicode.activeVersion = '11';
-    }
-    this.written = Buffer.alloc(0);
-    this.waiters = [];
-    this.child = spawn('python3', [relay, piecewise], { stdio: ['pipe', 'pipe', 'inherit'] });
-    this.terminal.onData((answer) => this.child.stdin.write(answer, 'binary'));
-    this.child.stdout.on('data', (bytes) => {
-      this.written = Buffer.concat([this.written, bytes]);
-      this.terminal.write(bytes, () => this.check());
-    });
-  }
-
-  type(text) {
-    this.child.stdin.write(Buffer.from(text, 'utf8'));
-  }
-
-  // Resolves once the program has written `text` (UTF-8) after `from`
-  // bytes of its output, and the terminal has drawn it.
-  written_(text, from) {
-    const wanted = Buffer.from(text, 'utf8');
-    return this.until(() => this.written.indexOf(wanted, from) >= 0, `"${text}" written`);
-  }
-
-  until(condition, what) {
-    return new Promise((resolve, reject) => {
-      const timer = setTimeout(() => reject(new Error(`no ${what}: ${this.rows().join('|')}`)), kWaitMs);
-      this.waiters.push({ condition, resolve: () => (clearTimeout(timer), resolve()) });
-      this.check();
-    });
-  }
-
-  check() {
-    this.waiters = this.waiters.filter((waiter) => {
-      if (!waiter.condition()) return true;
-      // Drawn once the terminal has parsed everything written before.
-      this.terminal.write('', waiter.resolve);
-      return false;
-    });
-  }
-
-  rows() {
-    const buffer = this.terminal.buffer.active;
-    const rows = [];
-    for (let i = 0; i < this.terminal.rows; ++i) rows.push(buffer.getLine(i).translateToString(true).trimEnd());
-    return rows;
-  }
-
-  promptRow() {
-    return this.rows().find((row) => row.startsWith('x =')).trimEnd();
-  }
-
-  end() {
-    this.child.stdin.end();
-    this.terminal.dispose();
-    return new Promise((resolve) => this.child.on('close', resolve));
-  }
-}
 
 const characters = [
   ['grinning face', '\u{1F600}'],
@@ -96,7 +27,7 @@ const characters = [
 for (const unicodeVersion of ['6', '11']) {
   for (const [name, character] of characters) {
     test(`xterm.js with Unicode ${unicodeVersion} widths: ${name} typed and rubbed out`, async () => {
-      const session = new Session(unicodeVersion);
+      const session = new Session(piecewise, unicodeVersion);
       try {
         await session.written_('x = ', 0);
         const steps = [

@@ -2,9 +2,13 @@
 """Runs a program on a pseudo-terminal of 80 x 25 and relays its bytes: what
 comes on standard input is typed on the terminal, what the program writes
 goes to standard output. When standard input ends the terminal is closed
-under the program, as a closed window does.
+under the program, as a closed window does. Ends with the program's exit code.
 
-Usage: pty_relay.py PROGRAM"""
+With --sizes FD, each line "ROWS COLUMNS" read from FD resizes the terminal,
+as a window dragged to a new size does: the kernel then signals SIGWINCH to
+the program.
+
+Usage: pty_relay.py [--sizes FD] PROGRAM"""
 import fcntl
 import os
 import select
@@ -14,9 +18,13 @@ import sys
 import termios
 
 
+def set_size(terminal, rows, columns):
+    fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+
+
 def start(program):
     controller, terminal = os.openpty()
-    fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    set_size(terminal, 25, 80)
     child = os.fork()
     if child == 0:
         os.close(controller)
@@ -31,10 +39,30 @@ def start(program):
     return child, controller
 
 
-def relay(controller):
+# Applies every whole "ROWS COLUMNS" line read so far; returns the unread rest,
+# or None once the sizes' pipe has ended.
+def apply_sizes(sizes, pending, controller):
+    more = os.read(sizes, 4096)
+    if not more:
+        return None
+    pending += more
+    *lines, rest = pending.split(b"\n")
+    for line in lines:
+        rows, columns = (int(number) for number in line.split())
+        set_size(controller, rows, columns)
+    return rest
+
+
+def relay(controller, sizes):
     keyboard = sys.stdin.fileno()
+    pending = b""
     while True:
-        ready, _, _ = select.select([keyboard, controller], [], [])
+        sources = [keyboard, controller] + ([sizes] if sizes is not None else [])
+        ready, _, _ = select.select(sources, [], [])
+        if sizes in ready:
+            pending = apply_sizes(sizes, pending, controller)
+            if pending is None:
+                sizes = None
         if keyboard in ready:
             keys = os.read(keyboard, 4096)
             if not keys:
@@ -51,14 +79,22 @@ def relay(controller):
 
 
 def main():
-    child, controller = start(sys.argv[1])
-    relay(controller)
+    arguments = sys.argv[1:]
+    sizes = None
+    if arguments[0] == "--sizes":
+        sizes = int(arguments[1])
+        arguments = arguments[2:]
+    child, controller = start(arguments[0])
+    relay(controller, sizes)
     os.close(controller)
     try:
         os.kill(child, signal.SIGHUP)
     except ProcessLookupError:
         pass
-    os.waitpid(child, 0)
+    _, status = os.waitpid(child, 0)
+    # The program's own exit code, or 128 + the signal that ended it, as a shell says.
+    code = os.waitstatus_to_exitcode(status)
+    sys.exit(code if code >= 0 else 128 - code)
 
 
 if __name__ == "__main__":
