@@ -1,13 +1,13 @@
-# The Windows package: a ZIP of the three programs, the licence, the README
-# and the manual pages as text, with Windows line ends.
+# The Windows package: a ZIP of the three programs at its top, a README for
+# a Windows user, the licence and the manual pages as text in doc\, each text
+# with Windows line ends.
 if(WIN32)
-  foreach(document LICENSE README.md)
-    get_filename_component(name ${document} NAME_WE)
-    set(text ${CMAKE_CURRENT_BINARY_DIR}/${name}.txt)
-    file(READ ${PROJECT_SOURCE_DIR}/${document} content)
-    file(CONFIGURE OUTPUT ${text} CONTENT "${content}" NEWLINE_STYLE CRLF)
-    install(FILES ${text} DESTINATION .)
-  endforeach()
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in
+    ${CMAKE_CURRENT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
+    @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
+    DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_NAME console-exercises)
   set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -148,5 +148,50 @@ if(DPKG_ARCHITECTURE_EXECUTABLE AND CMAKE_LIBRARY_ARCHITECTURE)
     COMMAND ${DPKG_ARCHITECTURE_EXECUTABLE} -qDEB_HOST_ARCH -t ${CMAKE_LIBRARY_ARCHITECTURE}
     OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
     OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+endif()
+
+# Debian's hardening, as dpkg-buildflags hands it to a package's build for the
+# packages' machine: stack protector, fortified C library calls, relocations
+# read-only and bound at start. Not under the sanitizers: they check those
+# calls their own way, and fortified ones would slip past them.
+find_program(DPKG_BUILDFLAGS_EXECUTABLE dpkg-buildflags)
+include(CMakeDependentOption)
+cmake_dependent_option(CONSOLE_DEBIAN_HARDENING
+  "Build the programs and the layer with Debian's hardening flags (dpkg-buildflags)" ON
+  "DPKG_BUILDFLAGS_EXECUTABLE;CMAKE_SYSTEM_NAME STREQUAL Linux;NOT CONSOLE_SANITIZE;NOT CONSOLE_FUZZ"
+  OFF)
+# One of dpkg-buildflags' lists, without what the build type decides itself:
+# optimisation, debug information and the sources' place in it.
+function(_console_debian_hardening_flags out name)
+  set(host)
+  if(CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+    set(host DEB_HOST_ARCH=${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
+  endif()
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all ${host}
+      ${DPKG_BUILDFLAGS_EXECUTABLE} --get ${name}
+    OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  list(FILTER flags EXCLUDE REGEX "^-(O|g|f(file|debug|macro)-prefix-map=)")
+  set(${out} ${flags} PARENT_SCOPE)
+endfunction()
+if(CONSOLE_DEBIAN_HARDENING)
+  _console_debian_hardening_flags(preprocessor_flags CPPFLAGS)
+  _console_debian_hardening_flags(compiler_flags CXXFLAGS)
+  _console_debian_hardening_flags(linker_flags LDFLAGS)
+  set(shown ${preprocessor_flags} ${compiler_flags} ${linker_flags})
+  list(JOIN shown " " shown)
+  message(STATUS "Debian's hardening: ${shown}")
+  # glibc's fortified calls need an optimised build; unoptimised, its headers
+  # warn, which -Werror makes an error.
+  list(TRANSFORM preprocessor_flags REPLACE "^(-D_FORTIFY_SOURCE=.*)$"
+    "$<$<NOT:$<CONFIG:Debug>>:\\1>")
+  # The layer's objects are linked into the programs and shipped in the kit.
+  foreach(target console loopsum matrows piecewise)
+    target_compile_options(${target} PRIVATE ${preprocessor_flags} ${compiler_flags})
+  endforeach()
+  foreach(program loopsum matrows piecewise)
+    target_link_options(${program} PRIVATE ${linker_flags})
+  endforeach()
 endif()
 include(CPack)

@@ -11,9 +11,10 @@
 #include <vector>
 
 #include <console/format_fixed.h>
+#include <console/real48.h>
+
 #include "long_double_peer.h"
 #include "ratio_table.h"
-#include <console/real48.h>
 #include "stored_values.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <console/ext80.h>
+
 #include "ext80/encoding.h"
 
 namespace bench {

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "long_double_peer.h"
 #include <console/parse_number.h>
-#include "ratio_table.h"
 #include <console/real48.h>
+
+#include "long_double_peer.h"
+#include "ratio_table.h"
 
 namespace {
 

@@ -3,8 +3,9 @@
 
 #include <vector>
 
-#include "ratio_table.h"
 #include <console/real48.h>
+
+#include "ratio_table.h"
 #include "stored_values.h"
 
 namespace {

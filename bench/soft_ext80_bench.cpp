@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "ext80/soft_ext80.h"
 #include "ext80/encoding.h"
+#include "ext80/soft_ext80.h"
 
 namespace {
 

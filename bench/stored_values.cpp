@@ -4,6 +4,7 @@
 #include <random>
 
 #include <console/real48.h>
+
 #include "text/decimal.h"
 
 namespace bench {

@@ -3,10 +3,115 @@
 # web (emscripten). Shipped in the ConsoleExercises package and read by the
 # layer's own build and by a project that adds the layer as a subproject.
 #
-#   console_add_exercise(NAME SOURCES file... [VERSION v] [USAGE text] [MANUAL page.N])
+#   console_add_exercise(NAME SOURCES file... [VERSION v] [USAGE text] [MANUAL page.N]
+#                        [DESCRIPTION text] [COPYRIGHT text])
 #
 # NAME's --help and --version (console::HandleCommandLine(argc, argv)) then
-# say NAME, v and text, and point to the manual page if there is one.
+# say NAME, v and text, and point to the manual page if there is one. On
+# Windows the .exe also carries a version resource (what Explorer's Details
+# tab shows): v as its file version, the project's version as its product's,
+# DESCRIPTION (else the manual page's one-line summary, else the usage's first
+# line) and COPYRIGHT (else the "Copyright" line of the project's LICENSE and
+# the licence's name, its first line).
+#
+# CONSOLE_EXERCISE_PRODUCT, if set, names the product the exercises belong to
+# (the version resource's product name, the web pages' install folder under
+# share/); else the project's name.
+
+# Run as a script (cmake -P) by a Windows build's rules, the step named by
+# CONSOLE_EXERCISE_STEP; ends here.
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  # Empty lines are list items too (a script has no project's policies).
+  cmake_policy(VERSION 3.18)
+  # The page PAGE as plain text for a Windows user: the page's own Windows
+  # wording (register windows), no hyphenation; lines end in LF here.
+  function(_console_page_text out)
+    execute_process(
+      COMMAND ${GROFF} -man -Tutf8 -P-c -P-b -P-u -rwindows=1 -rHY=0 ${PAGE}
+      OUTPUT_VARIABLE text
+      COMMAND_ERROR_IS_FATAL ANY)
+    set(${out} "${text}" PARENT_SCOPE)
+  endfunction()
+  if(CONSOLE_EXERCISE_STEP STREQUAL "manual_text")
+    _console_page_text(text)
+    string(REPLACE "\n" "\r\n" text "${text}")
+    file(WRITE ${TEXT} "${text}")
+  elseif(CONSOLE_EXERCISE_STEP STREQUAL "version_resource")
+    # FIELDS gives the resource's values; a description left empty is the
+    # page's summary, the text under its NAME heading.
+    include(${FIELDS})
+    if(description STREQUAL "" AND PAGE)
+      _console_page_text(text)
+      # A semicolon of the text is kept from splitting the list of lines.
+      string(ASCII 31 unit_separator)
+      string(REPLACE ";" "${unit_separator}" text "${text}")
+      string(REPLACE "\n" ";" lines "${text}")
+      list(FIND lines "NAME" heading)
+      if(heading GREATER_EQUAL 0)
+        math(EXPR first "${heading} + 1")
+        list(SUBLIST lines ${first} -1 lines)
+        foreach(line IN LISTS lines)
+          string(STRIP "${line}" line)
+          if(line STREQUAL "")
+            break()
+          endif()
+          string(APPEND description " ${line}")
+        endforeach()
+        string(REGEX REPLACE "^ [^ ]+ - " "" description "${description}")
+        string(STRIP "${description}" description)
+        string(REPLACE "${unit_separator}" ";" description "${description}")
+      endif()
+    endif()
+    if(description STREQUAL "")
+      set(description "${original_name}")
+    endif()
+    # A resource string's quote is doubled, its backslash escaped.
+    foreach(field description copyright product file_version product_version)
+      string(REPLACE "\\" "\\\\" ${field} "${${field}}")
+      string(REPLACE "\"" "\"\"" ${field} "${${field}}")
+    endforeach()
+    set(copyright_value)
+    if(NOT copyright STREQUAL "")
+      set(copyright_value "      VALUE \"LegalCopyright\", \"${copyright}\"\n")
+    endif()
+    file(CONFIGURE OUTPUT ${OUTPUT} @ONLY CONTENT [[
+// Written by console_add_exercise: the version resource of @original_name@.
+#pragma code_page(65001)
+#include <winver.h>
+
+VS_VERSION_INFO VERSIONINFO
+FILEVERSION @file_version_numbers@
+PRODUCTVERSION @product_version_numbers@
+FILEFLAGSMASK VS_FFI_FILEFLAGSMASK
+FILEFLAGS 0
+FILEOS VOS_NT_WINDOWS32
+FILETYPE VFT_APP
+FILESUBTYPE VFT2_UNKNOWN
+BEGIN
+  BLOCK "StringFileInfo"
+  BEGIN
+    BLOCK "040904B0"
+    BEGIN
+      VALUE "FileDescription", "@description@"
+      VALUE "FileVersion", "@file_version@"
+      VALUE "InternalName", "@internal_name@"
+@copyright_value@      VALUE "OriginalFilename", "@original_name@"
+      VALUE "ProductName", "@product@"
+      VALUE "ProductVersion", "@product_version@"
+    END
+  END
+  BLOCK "VarFileInfo"
+  BEGIN
+    VALUE "Translation", 0x409, 1200
+  END
+END
+]])
+  else()
+    message(FATAL_ERROR "ConsoleExercise.cmake: no step \"${CONSOLE_EXERCISE_STEP}\"")
+  endif()
+  return()
+endif()
+
 include_guard(GLOBAL)
 include(GNUInstallDirs)
 
@@ -48,13 +153,16 @@ const ExerciseIdentity kThisExercise{
 endfunction()
 
 # The manual page installed as the platform reads it: compressed into
-# man/manN on POSIX, as plain text into doc/ on Windows where groff is at hand.
+# man/manN on POSIX; on Windows as plain text, by groff, into doc/ beside the
+# program, where its --help points.
 function(_console_exercise_manual name page)
   get_filename_component(page_file ${page} NAME)
   string(REGEX MATCH "[^.]+$" section "${page_file}")
   if(WIN32)
     find_program(CONSOLE_GROFF_EXECUTABLE groff NO_CMAKE_FIND_ROOT_PATH)
     if(NOT CONSOLE_GROFF_EXECUTABLE)
+      message(WARNING "console_add_exercise(${name}): no groff to make the text of ${page_file}; "
+        "the page is installed into doc/ as it is.")
       install(FILES ${page} DESTINATION doc)
       return()
     endif()
@@ -62,8 +170,10 @@ function(_console_exercise_manual name page)
     set(text ${CMAKE_CURRENT_BINARY_DIR}/${page_name}.txt)
     add_custom_command(
       OUTPUT ${text}
-      COMMAND ${CONSOLE_GROFF_EXECUTABLE} -man -Tutf8 -P-c -P-b -P-u ${page} > ${text}
-      DEPENDS ${page}
+      COMMAND ${CMAKE_COMMAND} -DCONSOLE_EXERCISE_STEP=manual_text
+        -DGROFF=${CONSOLE_GROFF_EXECUTABLE} -DPAGE=${page} -DTEXT=${text}
+        -P ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
+      DEPENDS ${page} ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
       VERBATIM)
     add_custom_target(${name}_manual ALL DEPENDS ${text})
     install(FILES ${text} DESTINATION doc)
@@ -82,6 +192,92 @@ function(_console_exercise_manual name page)
     VERBATIM)
   add_custom_target(${name}_manual ALL DEPENDS ${compressed})
   install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+endfunction()
+
+# A version as the four numbers of a version resource, "1,0,0,0".
+# The product the exercises belong to.
+function(_console_exercise_product out)
+  if(CONSOLE_EXERCISE_PRODUCT)
+    set(${out} "${CONSOLE_EXERCISE_PRODUCT}" PARENT_SCOPE)
+  else()
+    set(${out} "${PROJECT_NAME}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+function(_console_version_numbers out version)
+  string(REGEX MATCH "^[0-9]+(\\.[0-9]+)*" numbers "${version}")
+  string(REPLACE "." ";" numbers "${numbers}")
+  list(APPEND numbers 0 0 0 0)
+  list(SUBLIST numbers 0 4 numbers)
+  list(JOIN numbers "," numbers)
+  set(${out} ${numbers} PARENT_SCOPE)
+endfunction()
+
+# The copyright of the project's LICENSE, its licence named: "Copyright (c)
+# YEAR HOLDER, MIT License"; empty without the file or such a line.
+function(_console_project_copyright out)
+  set(copyright)
+  set(licence_file ${PROJECT_SOURCE_DIR}/LICENSE)
+  if(EXISTS ${licence_file})
+    file(STRINGS ${licence_file} lines LIMIT_COUNT 40)
+    list(FILTER lines INCLUDE REGEX "^Copyright ")
+    if(lines)
+      list(GET lines 0 copyright)
+      file(STRINGS ${licence_file} title LIMIT_COUNT 1)
+      if(title MATCHES "Licen[cs]e$")
+        string(APPEND copyright ", ${title}")
+      endif()
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${licence_file})
+    endif()
+  endif()
+  set(${out} "${copyright}" PARENT_SCOPE)
+endfunction()
+
+# The Windows version resource of the exercise: NAME.rc, written at build
+# time (the page's summary comes from groff) and compiled into the .exe.
+function(_console_exercise_version_resource name version usage manual description copyright)
+  get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
+  if(NOT "RC" IN_LIST languages)
+    message(STATUS "console_add_exercise(${name}): no resource compiler, no version resource")
+    return()
+  endif()
+  set(page)
+  if(description STREQUAL "" AND manual)
+    find_program(CONSOLE_GROFF_EXECUTABLE groff NO_CMAKE_FIND_ROOT_PATH)
+    if(CONSOLE_GROFF_EXECUTABLE)
+      set(page ${manual})
+    endif()
+  endif()
+  if(description STREQUAL "" AND NOT page)
+    string(REGEX MATCH "^[^\n]*" description "${usage}")
+  endif()
+  set(file_version "${version}")
+  set(product_version "${PROJECT_VERSION}")
+  if(product_version STREQUAL "")
+    set(product_version "${version}")
+  endif()
+  _console_exercise_product(product)
+  set(internal_name "${name}")
+  set(original_name "${name}${CMAKE_EXECUTABLE_SUFFIX}")
+  _console_version_numbers(file_version_numbers "${version}")
+  _console_version_numbers(product_version_numbers "${product_version}")
+  set(content "# Written by console_add_exercise: ${name}'s version resource.\n")
+  foreach(field description copyright file_version product_version product internal_name
+      original_name file_version_numbers product_version_numbers)
+    string(APPEND content "set(${field} [==[${${field}}]==])\n")
+  endforeach()
+  # Rewritten only when changed, so a new configure step does not relink.
+  set(fields ${CMAKE_CURRENT_BINARY_DIR}/${name}_version_resource.cmake)
+  file(CONFIGURE OUTPUT ${fields} CONTENT "@content@" @ONLY)
+  set(resource ${CMAKE_CURRENT_BINARY_DIR}/${name}_version.rc)
+  add_custom_command(
+    OUTPUT ${resource}
+    COMMAND ${CMAKE_COMMAND} -DCONSOLE_EXERCISE_STEP=version_resource -DFIELDS=${fields}
+      -DGROFF=${CONSOLE_GROFF_EXECUTABLE} -DPAGE=${page} -DOUTPUT=${resource}
+      -P ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
+    DEPENDS ${fields} ${page} ${CMAKE_CURRENT_FUNCTION_LIST_FILE}
+    VERBATIM)
+  target_sources(${name} PRIVATE ${resource})
 endfunction()
 
 # The terminal page's own files, copied once into each folder that holds
@@ -107,7 +303,8 @@ function(_console_web_assets_into directory out_target)
       list(APPEND copies ${directory}/${file})
     endforeach()
     add_custom_target(${target} ALL DEPENDS ${copies})
-    install(FILES ${copies} DESTINATION ${CMAKE_INSTALL_DATADIR}/${PROJECT_NAME}/web)
+    _console_exercise_product(product)
+    install(FILES ${copies} DESTINATION ${CMAKE_INSTALL_DATADIR}/${product}/web)
   endif()
   set(${out_target} ${target} PARENT_SCOPE)
 endfunction()
@@ -121,6 +318,9 @@ function(_console_exercise_web_page name)
     # Room to keep the frames from main down to a key wait while it waits.
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=16384
     -sMODULARIZE -sEXPORT_NAME=createConsoleProgram -sENVIRONMENT=web,node
+    # The page starts main itself (ccall, which waits out its key waits), to
+    # learn how it returned; main's arguments go on the module's stack.
+    -sEXPORTED_RUNTIME_METHODS=ccall,stackAlloc
     # No files, no eval (a page may forbid it); memory for a run's static
     # variables and a stack well beyond what the layer takes.
     -sFILESYSTEM=0 -sDYNAMIC_EXECUTION=0
@@ -146,12 +346,14 @@ function(_console_exercise_web_page name)
     DEPENDS ${name} ${assets}/make_pages.cjs ${assets}/program.html.in ${assets_target}
     VERBATIM)
   add_custom_target(${name}_page ALL DEPENDS ${directory}/${name}.html)
+  _console_exercise_product(product)
   install(FILES ${directory}/${name}.html ${directory}/${name}.js ${directory}/${name}.wasm
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/${PROJECT_NAME}/web)
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/${product}/web)
 endfunction()
 
 function(console_add_exercise name)
-  cmake_parse_arguments(PARSE_ARGV 1 exercise "" "VERSION;USAGE;MANUAL" "SOURCES")
+  cmake_parse_arguments(PARSE_ARGV 1 exercise "" "VERSION;USAGE;MANUAL;DESCRIPTION;COPYRIGHT"
+    "SOURCES")
   if(exercise_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "console_add_exercise(${name}): unknown arguments "
       "\"${exercise_UNPARSED_ARGUMENTS}\"")
@@ -180,7 +382,19 @@ function(console_add_exercise name)
     # the C library stays shared, so clock interposers still work.
     target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
   endif()
-  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set(program_destination ${CMAKE_INSTALL_BINDIR})
+  if(WIN32)
+    # What Explorer's Details tab shows of the .exe.
+    if(NOT DEFINED exercise_COPYRIGHT)
+      _console_project_copyright(exercise_COPYRIGHT)
+    endif()
+    _console_exercise_version_resource(${name} "${exercise_VERSION}" "${exercise_USAGE}"
+      "${exercise_MANUAL}" "${exercise_DESCRIPTION}" "${exercise_COPYRIGHT}")
+    # The program at the top of its folder, its page's text in doc\ beside
+    # it, where its --help says it is.
+    set(program_destination .)
+  endif()
+  install(TARGETS ${name} RUNTIME DESTINATION ${program_destination})
   if(exercise_MANUAL)
     _console_exercise_manual(${name} ${exercise_MANUAL})
   endif()

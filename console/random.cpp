@@ -1,7 +1,7 @@
 #include <console/random.h>
-#include "seed_of_time.h"
 
 #include "platform/platform.h"
+#include "seed_of_time.h"
 
 namespace console {
 namespace {
@@ -32,6 +32,14 @@ Ext80 RandomFraction() {
   constexpr Ext80 kTwoToThe31 = Ext80::FromBits({0x8000000000000000, 0x3FFF + 31});
   constexpr Ext80 kTwoToTheMinus32 = Ext80::FromBits({0x8000000000000000, 0x3FFF - 32});
   return (static_cast<Ext80>(static_cast<std::int32_t>(seed)) + kTwoToThe31) * kTwoToTheMinus32;
+}
+
+// The fraction's numerator times the range, over 2^32: the 64-bit product
+// is exact, so no rounding comes between the fraction and the floor.
+std::uint32_t RandomInteger(std::uint32_t range) {
+  NextSeed();
+  const std::uint64_t numerator = seed ^ 0x80000000u;
+  return static_cast<std::uint32_t>((numerator * range) >> 32);
 }
 
 }  // namespace console

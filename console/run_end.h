@@ -37,5 +37,13 @@ struct RunEndReport {
 // The one way every run ends, normal, failed, broken off or unreadable: the
 // console closed and its settings put back, the report written, the exit.
 [[noreturn]] void EndRun(std::uint8_t code, const RunEndReport& report = {});
+// Whether the run's end has begun (EndRun, or an exit handler's end).
+bool RunHasEnded();
+// The same from within an exit handler (atexit), where exit may not be
+// called again.
+[[noreturn]] void EndRunWithinExit(std::uint8_t code, const RunEndReport& report);
+// Makes the run's other endings close the console too: a return from main,
+// exit, quick_exit and an escaping exception (std::terminate). Once per run.
+void CloseConsoleAtEveryEnd();
 
 }  // namespace console

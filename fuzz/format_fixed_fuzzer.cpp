@@ -5,8 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ext80/x87.h"
 #include <console/format_fixed.h>
+
+#include "ext80/x87.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 12) return 0;

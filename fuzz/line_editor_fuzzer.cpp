@@ -6,8 +6,9 @@
 #include <string>
 
 #include <console/console.h>
-#include "run_end.h"
 #include <console/input.h>
+
+#include "run_end.h"
 #include "scripted_terminal.h"
 #include "terminal/input_buffer.h"
 
@@ -19,8 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   scripted::SetKeys(keys);
   scripted::StartConsole();
+  // Each read statement takes at least one key, from the script or from the
+  // few the key reader kept while it waited for the terminal's cursor report.
+  const std::size_t mostRounds = size + 64;
+  std::size_t rounds = 0;
   while (scripted::KeysLeft() > 0) {
-    const std::size_t before = scripted::KeysLeft();
     // One read statement each time round; a malformed number's line is
     // discarded as a fresh statement would find it.
     console::ReadNumber();
@@ -31,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Until the keys run out, every line ends with the CR LF of its Enter.
     if (scripted::KeysLeft() == 0) break;
     if (line.size() < 2 || line.substr(line.size() - 2) != "\r\n") std::abort();
-    if (scripted::KeysLeft() >= before) std::abort();  // no progress
+    if (++rounds > mostRounds) std::abort();  // no progress
   }
   scripted::TakeWrites();
   console::WaitKey();

@@ -34,7 +34,6 @@ void WriteSum(const char* label) {
   CheckIo();
 }
 
-
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -1,12 +1,12 @@
-// --help, --version and refused arguments of every program, as a user meets
-// them: at a real terminal, with standard output redirected, and with no
-// terminal at all. None of these runs may touch the terminal.
+// --help, --version and the ignored arguments of every program, as a user
+// meets them: at a real terminal, with standard output redirected, and with no
+// terminal at all. The two answers may not touch the terminal; any other
+// argument leaves the run exactly as it is without arguments.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "settings_expectation.h"
@@ -29,37 +29,31 @@ const Program kPrograms[] = {
     {"piecewise", PIECEWISE_PATH},
 };
 
-enum class Answer { kHelp, kVersion, kRefusal };
+enum class Answer { kHelp, kVersion };
 
 struct Case {
   std::vector<std::string> arguments;
   Answer answer;
-  std::string complaint;  // for a refusal: the first line after "NAME: "
 };
 
+// The first of the two options decides, wherever it stands before "--".
 const Case kCases[] = {
-    {{"--help"}, Answer::kHelp, ""},
-    {{"--version"}, Answer::kVersion, ""},
-    // Long options may be abbreviated, as getopt_long allows.
-    {{"--h"}, Answer::kHelp, ""},
-    {{"--vers"}, Answer::kVersion, ""},
-    // Options come before operands, and the first option decides.
-    {{"--help", "--bogus"}, Answer::kHelp, ""},
-    {{"foo", "--version"}, Answer::kVersion, ""},
-    {{"--version", "--help"}, Answer::kVersion, ""},
-    {{"--x"}, Answer::kRefusal, "unrecognized option '--x'"},
-    {{"--bogus", "--help"}, Answer::kRefusal, "unrecognized option '--bogus'"},
-    {{"--helpx"}, Answer::kRefusal, "unrecognized option '--helpx'"},
-    {{"--help=yes"}, Answer::kRefusal, "option '--help' doesn't allow an argument"},
-    {{"--vers=1"}, Answer::kRefusal, "option '--version' doesn't allow an argument"},
-    {{"-x"}, Answer::kRefusal, "invalid option -- 'x'"},
-    {{"-hv"}, Answer::kRefusal, "invalid option -- 'h'"},
-    {{"foo"}, Answer::kRefusal, "extra operand 'foo'"},
-    {{"foo", "bar"}, Answer::kRefusal, "extra operand 'foo'"},
-    {{"-"}, Answer::kRefusal, "extra operand '-'"},
-    {{""}, Answer::kRefusal, "extra operand ''"},
-    // After "--" every argument is an operand.
-    {{"--", "--help"}, Answer::kRefusal, "extra operand '--help'"},
+    {{"--help"}, Answer::kHelp},
+    {{"--version"}, Answer::kVersion},
+    {{"--help", "--bogus"}, Answer::kHelp},
+    {{"foo", "--version"}, Answer::kVersion},
+    {{"--version", "--help"}, Answer::kVersion},
+    {{"-x", "--he=lp", "--help"}, Answer::kHelp},
+};
+
+// Arguments a run takes no notice of: option-like or not, abbreviations of
+// the two options, the two options after "--", and Windows' own help request
+// "/?", a path like any other here.
+const std::vector<std::string> kIgnoredArguments[] = {
+    {"extra"},  {"--no-such-option"},  {"-x", "y"}, {"--", "--help"},
+    {"-"},      {"--he=lp", "1", "2"}, {"--"},      {"--h"},
+    {"--vers"}, {"--help=yes"},        {"-hv"},     {""},
+    {"/?"},
 };
 
 std::string Describe(const std::vector<std::string>& arguments) {
@@ -98,23 +92,12 @@ void ExpectAnswer(const Case& c, const std::string& name, const harness::ExitSta
                   const std::string& standardOutput, const std::string& standardError) {
   ASSERT_TRUE(status.exited) << "signal " << status.signal
                              << (status.timedOut ? ", timed out" : "");
-  switch (c.answer) {
-    case Answer::kHelp:
-      EXPECT_EQ(status.code, 0);
-      ExpectHelp(standardOutput, name);
-      EXPECT_EQ(standardError, "");
-      break;
-    case Answer::kVersion:
-      EXPECT_EQ(status.code, 0);
-      EXPECT_EQ(standardOutput, name + " " + PROJECT_VERSION + "\n");
-      EXPECT_EQ(standardError, "");
-      break;
-    case Answer::kRefusal:
-      EXPECT_EQ(status.code, 2);
-      EXPECT_EQ(standardOutput, "");
-      EXPECT_EQ(standardError,
-                name + ": " + c.complaint + "\nTry '" + name + " --help' for more information.\n");
-      break;
+  EXPECT_EQ(status.code, 0);
+  EXPECT_EQ(standardError, "");
+  if (c.answer == Answer::kHelp) {
+    ExpectHelp(standardOutput, name);
+  } else {
+    EXPECT_EQ(standardOutput, name + " " + PROJECT_VERSION + "\n");
   }
 }
 
@@ -158,7 +141,7 @@ TEST(CommandLine, AtATerminalTheTextAppearsAsWrittenAndTheTerminalIsUntouched) {
   }
 }
 
-TEST(CommandLine, AtATerminalWithOutputRedirectedOnlyTheComplaintsReachTheScreen) {
+TEST(CommandLine, AtATerminalWithOutputRedirectedNothingReachesTheScreen) {
   for (const Program& program : kPrograms) {
     for (const Case& c : kCases) {
       SCOPED_TRACE(program.name + Describe(c.arguments));
@@ -183,7 +166,7 @@ TEST(CommandLine, AtATerminalWithOutputRedirectedOnlyTheComplaintsReachTheScreen
 // read nor discarded them.
 TEST(CommandLine, KeysTypedAheadAreLeftForTheShell) {
   for (const Program& program : kPrograms) {
-    for (const char* argument : {"--version", "--bogus"}) {
+    for (const char* argument : {"--version", "--help"}) {
       SCOPED_TRACE(program.name + " " + argument);
       SessionOptions options;
       options.arguments = {argument};
@@ -196,18 +179,75 @@ TEST(CommandLine, KeysTypedAheadAreLeftForTheShell) {
   }
 }
 
-// "--" alone ends the options before any is given: the run is an ordinary one.
-TEST(CommandLine, DoubleDashAloneRunsTheProgramAsWithoutArguments) {
-  for (const auto& [path, input] :
-       {std::pair{LOOPSUM_PATH, ""}, std::pair{PIECEWISE_PATH, "2\n"}}) {
-    SCOPED_TRACE(path);
-    const harness::PlainRun bare = harness::RunWithoutTerminal(path, input);
-    const harness::PlainRun ended =
-        harness::RunWithoutTerminal(path, input, std::chrono::seconds(10), {"--"});
-    EXPECT_EQ(ended.status.code, 0);
-    EXPECT_EQ(ended.standardOutput, bare.standardOutput);
-    EXPECT_NE(ended.standardOutput, "");
-    EXPECT_EQ(ended.standardError, "");
+// A run of a program as a user makes it: after each wait, the keys.
+struct Step {
+  int row;
+  std::string text;  // the row reads exactly this
+  std::string keys;
+};
+
+struct Script {
+  const char* path;
+  std::string input;  // the same keys, piped in when there is no terminal
+  std::vector<Step> steps;
+};
+
+const Script kScripts[] = {
+    {LOOPSUM_PATH, "", {{11, "s =  0.075", "k"}}},
+    {PIECEWISE_PATH, "2\n", {{1, "x =", "2\r"}, {2, "f =  0.997", "k"}}},
+};
+
+struct Seen {
+  harness::ExitStatus status;
+  std::string rawOutput;
+  std::vector<std::string> screen;
+};
+
+Seen RunAtATerminal(const Script& run, const std::vector<std::string>& arguments) {
+  SessionOptions options;
+  options.arguments = arguments;
+  TerminalSession session(run.path, options);
+  for (const Step& step : run.steps) {
+    EXPECT_TRUE(session.WaitForRow(step.row, step.text)) << session.Diagnosis();
+    EXPECT_TRUE(harness::WaitForRawMode(session));
+    session.Type(step.keys);
+  }
+  Seen seen{session.WaitForExit(), session.RawOutput(), session.Screen()};
+  EXPECT_TRUE(seen.status.exited) << session.Diagnosis();
+  ExpectSettingsRestored(session);
+  EXPECT_EQ(session.UnreadInput(), "");
+  return seen;
+}
+
+TEST(CommandLine, AtATerminalOtherArgumentsLeaveTheRunAsWithoutArguments) {
+  for (const Script& run : kScripts) {
+    const Seen bare = RunAtATerminal(run, {});
+    ASSERT_EQ(bare.status.code, 0);
+    for (const std::vector<std::string>& arguments : kIgnoredArguments) {
+      SCOPED_TRACE(run.path + Describe(arguments));
+      const Seen seen = RunAtATerminal(run, arguments);
+      EXPECT_EQ(seen.status.code, bare.status.code);
+      EXPECT_EQ(seen.rawOutput, bare.rawOutput);
+      EXPECT_EQ(seen.screen, bare.screen);
+    }
+  }
+}
+
+TEST(CommandLine, WithoutATerminalOtherArgumentsLeaveTheRunAsWithoutArguments) {
+  for (const Script& run : kScripts) {
+    const harness::PlainRun bare = harness::RunWithoutTerminal(run.path, run.input);
+    ASSERT_TRUE(bare.status.exited);
+    ASSERT_EQ(bare.status.code, 0);
+    ASSERT_NE(bare.standardOutput, "");
+    for (const std::vector<std::string>& arguments : kIgnoredArguments) {
+      SCOPED_TRACE(run.path + Describe(arguments));
+      const harness::PlainRun plain =
+          harness::RunWithoutTerminal(run.path, run.input, std::chrono::seconds(10), arguments);
+      EXPECT_TRUE(plain.status.exited);
+      EXPECT_EQ(plain.status.code, bare.status.code);
+      EXPECT_EQ(plain.standardOutput, bare.standardOutput);
+      EXPECT_EQ(plain.standardError, bare.standardError);
+    }
   }
 }
 

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include <console/console.h>
-#include "run_end.h"
+
 #include "ext80_mpfr.h"
+#include "run_end.h"
 #include "scripted_terminal.h"
 #include "standard_output_alone.h"
 
@@ -175,6 +176,26 @@ TEST(FailRun, WritesTheLineOnStandardOutputAndExitsWithTheCode) {
     SCOPED_TRACE(expected);
     EXPECT_EXIT(RunFailingStatement(failing), testing::ExitedWithCode(106),
                 testing::Eq(std::string(expected)));
+  }
+}
+
+// A code no exit code could carry is no failure that passes as success.
+TEST(FailRun, ACodeOutsideOneTo255EndsWithTheInvalidOperation) {
+  const struct {
+    std::uint16_t code;
+    int exitCode;
+  } cases[] = {{1, 1}, {150, 150}, {255, 255}, {0, 207}, {256, 207}, {300, 207}, {65535, 207}};
+  for (const auto& c : cases) {
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "Runtime error %03d at 0000:0042.\r\n", c.exitCode);
+    SCOPED_TRACE(expected);
+    EXPECT_EXIT(
+        {
+          scripted::StartConsole();
+          harness::ShowStandardOutputAlone();
+          console::FailRun(c.code, console::Place{0x0000, 0x0042});
+        },
+        testing::ExitedWithCode(c.exitCode), testing::Eq(std::string(expected)));
   }
 }
 

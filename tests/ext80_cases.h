@@ -8,8 +8,8 @@
 #include <random>
 #include <utility>
 
-#include "ext80/soft_ext80.h"
 #include "ext80/encoding.h"
+#include "ext80/soft_ext80.h"
 
 namespace ext80_cases {
 

@@ -1,6 +1,7 @@
 // The functions' constant tables, word for word against MPFR and GMP: the
 // bits of 2/π for the cosine's reduction, π/2, ln 2, the tables of
-// sixty-fourths and logarithm steps, and the series' coefficients.
+// sixty-fourths, the powers of two of sixty-fourths, the logarithm steps, and
+// the series' coefficients.
 #include <gtest/gtest.h>
 
 #include "function_constants_model.h"
@@ -33,6 +34,16 @@ TEST(FunctionTables, SixtyFourthsHaveMpfrsBits) {
         << "sin(" << j << "/64)";
     EXPECT_EQ(tables::kCosineOfSixtyFourths[j], model::OfSixtyFourths(Function::kCosine, j))
         << "cos(" << j << "/64)";
+  }
+}
+
+TEST(FunctionTables, PowersOfTwoOfSixtyFourthsHaveMpfrsBits) {
+  for (int j = 0; j < tables::kTwoToSixtyFourthsPoints; ++j) {
+    EXPECT_EQ(tables::kTwoToSixtyFourths[j], model::TwoToSixtyFourths(j)) << "2^(" << j << "/64)";
+  }
+  for (int j = 0; j < tables::kTwoToFourThousandNinetySixthsPoints; ++j) {
+    EXPECT_EQ(tables::kTwoToFourThousandNinetySixths[j], model::TwoToFourThousandNinetySixths(j))
+        << "2^(" << j << "/4096)";
   }
 }
 

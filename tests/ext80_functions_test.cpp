@@ -25,6 +25,9 @@
 
 namespace {
 
+using model::Ext80ExponentRange;
+using model::Hex;
+
 using console::ArithmeticFlags;
 using console::Ext80;
 using console::Ext80Bits;
@@ -46,36 +49,12 @@ const char* NameOf(Function f) {
   return "?";
 }
 
-std::string Hex(Ext80Bits x) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04X:%016llX", x.signAndExponent,
-                static_cast<unsigned long long>(x.significand));
-  return text;
-}
 
 struct Outcome {
   Ext80Bits value;
   ArithmeticFlags flags;
 };
 
-// MPFR's exponent range narrowed to the format's for one computation, so
-// that mpfr_subnormalize gives its gradual underflow.
-class Ext80ExponentRange {
- public:
-  Ext80ExponentRange() : savedMin_(mpfr_get_emin()), savedMax_(mpfr_get_emax()) {
-    mpfr_set_emin(-16444);  // 2^-16445, the smallest subnormal, is 0.5 × 2^-16444
-    mpfr_set_emax(16384);
-  }
-  ~Ext80ExponentRange() {
-    mpfr_set_emin(savedMin_);
-    mpfr_set_emax(savedMax_);
-  }
-  Ext80ExponentRange(const Ext80ExponentRange&) = delete;
-  Ext80ExponentRange& operator=(const Ext80ExponentRange&) = delete;
-
- private:
-  mpfr_exp_t savedMin_, savedMax_;
-};
 
 // The correctly rounded result of a finite operand in the functions' domain
 // and the flags it must raise.
@@ -521,8 +500,8 @@ TEST(Functions, FlagsAccumulate) {
 }
 
 // The layer's functions on Ext80 give the same bits on either back end and
-// pass the conditions to the working arithmetic, where an invalid operation
-// ends a run.
+// raise no fault for these; the faults they meet end the run at the call
+// (arithmetic_faults_test.cpp).
 TEST(Functions, TheLayerRaisesTheirConditionsInTheArithmetic) {
   console::StartArithmetic();
   const Ext80 third = model::Ext80FromText("0.333");
@@ -533,12 +512,6 @@ TEST(Functions, TheLayerRaisesTheirConditionsInTheArithmetic) {
   EXPECT_EQ(Hex(console::NaturalLogarithm(third).Bits()),
             Hex(functions::NaturalLogarithm(third.Bits(), flags)));
   EXPECT_EQ(int{console::arithmetic::RaisedFaults()}, 0);
-  EXPECT_EQ(Hex(console::NaturalLogarithm(Ext80(-1)).Bits()), Hex(kRealIndefinite));
-  EXPECT_EQ(int{console::arithmetic::RaisedFaults()}, int{kInvalid});
-  console::StartArithmetic();
-  EXPECT_EQ(Hex(console::NaturalLogarithm(Ext80(0)).Bits()), Hex(kRealIndefinite));
-  EXPECT_EQ(int{console::arithmetic::RaisedFaults()}, int{kInvalid});
-  console::StartArithmetic();
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-// The functions beside the x87's own fpatan, fcos and fyl2x, which are
+// The functions beside the x87's own fpatan, fcos, fsin and fyl2x, which are
 // accurate to about one unit in the last place (not correctly rounded): on
 // the arguments piecewise gives them, ours and the hardware's must lie
-// within one unit of each other (the cosine also within the error of the
-// x87's own π). Only where there is an x87.
+// within one unit of each other (the cosine and the sine also within the
+// error of the x87's own π). Only where there is an x87.
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
@@ -13,12 +13,15 @@
 #include <string>
 
 #include <console/ext80.h>
+
 #include "ext80/encoding.h"
 #include "ext80_mpfr.h"
 #include "functions/functions.h"
 #include "oracle_cases.h"
 
 namespace {
+
+using model::Hex;
 
 using console::ArithmeticFlags;
 using console::Ext80;
@@ -67,6 +70,17 @@ Ext80Bits X87Cosine(Ext80Bits x) {
   return FromMemory(result);
 }
 
+// For |x| < 2^63, where fsin takes its argument directly.
+Ext80Bits X87Sine(Ext80Bits x) {
+  const X87Memory operand = ToMemory(x);
+  X87Memory result;
+  __asm__ volatile("fldcw %[control]\n\tfldt %[operand]\n\tfsin\n\tfstpt %[result]"
+                   : [result] "=m"(result)
+                   : [operand] "m"(operand), [control] "m"(kControlWord)
+                   : "st");
+  return FromMemory(result);
+}
+
 // ln 2 × log2 x.
 Ext80Bits X87NaturalLogarithm(Ext80Bits x) {
   const X87Memory operand = ToMemory(x);
@@ -78,12 +92,6 @@ Ext80Bits X87NaturalLogarithm(Ext80Bits x) {
   return FromMemory(result);
 }
 
-std::string Hex(Ext80Bits x) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04X:%016llX", x.signAndExponent,
-                static_cast<unsigned long long>(x.significand));
-  return text;
-}
 
 bool WithinOneUnit(Ext80Bits a, Ext80Bits b) {
   const Ext80 x = Ext80::FromBits(a);
@@ -99,13 +107,16 @@ void ExpectWithinOneUnit(const char* name, Ext80Bits x, Ours ours, X87 x87) {
       << name << "(" << Hex(x) << "): ours " << Hex(got) << ", the x87's " << Hex(reference);
 }
 
-// fcos reduces an argument beyond π/4 with a 66-bit π, so its result there
-// is off by up to that π's error, 2^-66 absolute, on top of its one unit:
-// near π/2 that is many units of the small result.
-void ExpectCosineWithinOneUnitAndTheX87sReduction(Ext80Bits x) {
+// fcos and fsin reduce an argument beyond π/4 with a 66-bit π, so their
+// result there is off by up to that π's error times the multiple of π/2
+// taken off, 2^-66 |x| absolute (2^-66 below 2), on top of their one unit:
+// near a multiple of π/2 that is many units of the small result.
+template <typename Ours, typename X87>
+void ExpectWithinOneUnitAndTheX87sReduction(const char* name, Ext80Bits x, Ours ourFunction,
+                                            X87 x87Function) {
   ArithmeticFlags flags = 0;
-  const Ext80Bits got = console::functions::Cosine(x, flags);
-  const Ext80Bits reference = X87Cosine(x);
+  const Ext80Bits got = ourFunction(x, flags);
+  const Ext80Bits reference = x87Function(x);
   if (WithinOneUnit(got, reference)) return;
   mpfr_t ours, theirs, difference, bound, argument;
   for (mpfr_ptr v : {ours, theirs, difference, bound, argument}) mpfr_init2(v, 256);
@@ -119,11 +130,13 @@ void ExpectCosineWithinOneUnitAndTheX87sReduction(Ext80Bits x) {
   mpfr_const_pi(ours, MPFR_RNDN);
   mpfr_div_2ui(ours, ours, 2, MPFR_RNDN);
   if (mpfr_cmpabs(argument, ours) > 0) {
-    mpfr_set_ui_2exp(theirs, 1, -66, MPFR_RNDN);
+    mpfr_abs(theirs, argument, MPFR_RNDN);
+    if (mpfr_cmp_ui(theirs, 2) < 0) mpfr_set_ui(theirs, 2, MPFR_RNDN);
+    mpfr_mul_2si(theirs, theirs, -67, MPFR_RNDN);
     mpfr_add(bound, bound, theirs, MPFR_RNDN);
   }
   EXPECT_LE(mpfr_cmp(difference, bound), 0)
-      << "cos(" << Hex(x) << "): ours " << Hex(got) << ", the x87's " << Hex(reference);
+      << name << "(" << Hex(x) << "): ours " << Hex(got) << ", the x87's " << Hex(reference);
   for (mpfr_ptr v : {ours, theirs, difference, bound, argument}) mpfr_clear(v);
 }
 
@@ -158,7 +171,18 @@ TEST(FunctionsBesideTheX87, CosineOfPiecewisesQuotients) {
     const Ext80 x = ProgramValue(random);
     const Ext80 p = (x - 3) * (x - 3);
     const Ext80 r = x * x + 10;
-    ExpectCosineWithinOneUnitAndTheX87sReduction((p / r).Bits());
+    ExpectWithinOneUnitAndTheX87sReduction("cos", (p / r).Bits(), console::functions::Cosine,
+                                           X87Cosine);
+  }
+}
+
+// sin of seven significant digits within ±10: a few periods.
+TEST(FunctionsBesideTheX87, SineOfAFewPeriods) {
+  std::mt19937_64 random(14);
+  const long cases = oracle::Cases(20000);
+  for (long i = 0; i < cases && !::testing::Test::HasFailure(); ++i) {
+    const Ext80 x = Ext80(static_cast<std::int64_t>(random() % 20000001) - 10000000) / 1000000;
+    ExpectWithinOneUnitAndTheX87sReduction("sin", x.Bits(), console::functions::Sine, X87Sine);
   }
 }
 

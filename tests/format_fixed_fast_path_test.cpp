@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "ext80_mpfr.h"
 #include <console/format_fixed.h>
+
+#include "ext80_mpfr.h"
 #include "oracle_cases.h"
 #include "text/decimal.h"
 #include "text/format_fixed_by_ext80.h"

@@ -8,12 +8,13 @@
 #include <random>
 #include <string>
 
-#include "ext80_mpfr.h"
-#include "fixed_text_model.h"
 #include <console/format_fixed.h>
 #include <console/math_functions.h>
-#include "oracle_cases.h"
 #include <console/real48.h>
+
+#include "ext80_mpfr.h"
+#include "fixed_text_model.h"
+#include "oracle_cases.h"
 #include "text/decimal.h"
 
 using model::operator""_ext80;

@@ -1,7 +1,5 @@
 // The fixed-point text on values whose text is known, and the exactness of
 // the decimal exponent it starts from, against MPFR.
-#include <console/format_fixed.h>
-
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
@@ -9,12 +7,14 @@
 #include <limits>
 #include <string>
 
+#include <console/format_fixed.h>
+#include <console/real48.h>
+
 #include "ext80/arithmetic.h"
+#include "ext80/working_arithmetic.h"
 #include "ext80/x87.h"
 #include "ext80_mpfr.h"
-#include <console/real48.h>
 #include "text/decimal.h"
-#include "ext80/working_arithmetic.h"
 
 using model::operator""_ext80;
 using model::ScaleByPowerOfTwo;

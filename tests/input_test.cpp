@@ -1,7 +1,5 @@
 // The read statements and the line editor, on a scripted terminal; values
 // are checked against the compiler's correctly rounded decimal literals.
-#include <console/input.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,9 +7,11 @@
 #include <vector>
 
 #include <console/console.h>
-#include "run_end.h"
-#include "ext80_mpfr.h"
+#include <console/input.h>
 #include <console/real48.h>
+
+#include "ext80_mpfr.h"
+#include "run_end.h"
 #include "scripted_terminal.h"
 #include "terminal/input_buffer.h"
 
@@ -163,7 +163,7 @@ TEST(LineEditor, Keys) {
       {"character outside ASCII",
        {"\xc3\xa9\x7f"
         "1\xe2\x82\xac\r"},
-       "\xc3\xa9\b \b1\xe2\x82\xac\r\n",
+       "\xc3\xa9\x1b[6n\b \b1\xe2\x82\xac\r\n",
        "1\xe2\r\n"},
   };
   for (const EditCase& c : cases) {

@@ -154,6 +154,62 @@ TEST(LineEditorEndToEnd, KeysThatWouldSteerTheTerminalShowAsOnePlaceholder) {
 
 // Rubbing out takes each character's own cells away, wherever they stand:
 // across a wrapped row, over wide characters and with combining marks.
+// Waits until the program has written `text` after its first `before` bytes.
+bool WaitForWrittenAfter(TerminalSession& session, std::size_t before, std::string_view text) {
+  return session.WaitForScreen([&](const std::vector<std::string>&) {
+    const std::string& raw = session.RawOutput();
+    return raw.size() > before && raw.find(text, before) != std::string::npos;
+  });
+}
+
+// A grapheme cluster is one unit, its cells as the terminal drew them: libvterm
+// answers where its cursor went, and draws U+1FAE8 (Unicode 15) in one cell
+// where our table gives two. "7", the cluster, "5", Esc and "|" leave "x = |",
+// and the terminal is asked once per cluster (and prefix) met, never again.
+TEST(LineEditorEndToEnd, ClustersAreRubbedOutWholeInTheCellsTheTerminalDrewThem) {
+  const struct {
+    const char* name;
+    std::string cluster;
+    std::string lastCharacter;
+    std::size_t questions;  // one for each new cluster as its characters come
+  } cases[] = {
+      {"shaking face", "\xf0\x9f\xab\xa8", "\xf0\x9f\xab\xa8", 1},
+      {"man, zero-width joiner, woman", "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9",
+       "\xf0\x9f\x91\xa9", 3},
+      {"red heart as emoji", "\xe2\x9d\xa4\xef\xb8\x8f", "\xef\xb8\x8f", 2},
+      {"flag of France", "\xf0\x9f\x87\xab\xf0\x9f\x87\xb7", "\xf0\x9f\x87\xb7", 2},
+      {"e and a combining acute", "e\xcc\x81", "\xcc\x81", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionOptions options;
+    options.answersQueries = true;
+    TerminalSession session(PIECEWISE_PATH, options);
+    ASSERT_TRUE(session.WaitForRow(1, "x ="));
+    for (int round = 0; round < 2; ++round) {  // the second time from what was learned
+      const std::pair<std::string, std::string> steps[] = {
+          {"7", "7"}, {c.cluster, c.lastCharacter}, {"5", "5"}, {"\x1b", ""}};
+      for (const auto& [keys, ending] : steps) {
+        const std::size_t before = session.RawOutput().size();
+        session.Type(keys);
+        ASSERT_TRUE(WaitForWrittenAfter(session, before, ending)) << session.Diagnosis();
+      }
+      Pause();  // the Esc stands alone
+    }
+    session.Type("|");
+    ASSERT_TRUE(session.WaitForRow(1, "x = |")) << session.Diagnosis();
+    const std::string& raw = session.RawOutput();
+    std::size_t questions = 0;
+    for (std::size_t at = raw.find("\x1b[6n"); at != std::string::npos;
+         at = raw.find("\x1b[6n", at + 1)) {
+      ++questions;
+    }
+    EXPECT_EQ(questions, c.questions);
+    session.Type("\x1b\r");
+    session.HangUp();
+  }
+}
+
 TEST(LineEditorEndToEnd, RubbingOutErasesTheCharactersWhereverTheyStand) {
   const std::string zeros75(75, '0');
   const struct {
@@ -371,10 +427,9 @@ TEST(LineEditorEndToEnd, TerminalOnADescriptorAbove1023) {
   ExpectCleanEnd(session, 0);
 }
 
-// A change of the window's size with a line open: where the terminal had to
-// cut or reflow the line's rows, the prompt and the typed characters are
-// drawn again on the next row, and every rub-out acts on what is shown; a
-// line that still fits is left where it is.
+// A change of the window's size with a line open: the prompt and the typed
+// characters are drawn again where the prompt stood, over the rows the
+// terminal cut, at the new width, and every rub-out acts on what is shown.
 TEST(LineEditorEndToEnd, ResizedWithALineOpenTheShownLineIsTheOneRead) {
   const std::string digits = "1234567890123456789012345678901234567890";  // 40
   const struct {
@@ -384,10 +439,10 @@ TEST(LineEditorEndToEnd, ResizedWithALineOpenTheShownLineIsTheOneRead) {
     int lineRow;        // where the line is then edited
     std::string drawn;  // that row once the resize is followed
   } cases[] = {
-      {"narrower than the wrapped line", digits, 30, 3, "x = " + digits.substr(0, 26)},
-      {"narrower than the line's one row", "123456789012345678901234567890", 30, 2,
+      {"narrower than the wrapped line", digits, 30, 1, "x = " + digits.substr(0, 26)},
+      {"narrower than the line's one row", "123456789012345678901234567890", 30, 1,
        "x = " + digits.substr(0, 26)},
-      {"wider", digits, 60, 1, "x = " + digits.substr(0, 36)},
+      {"wider", digits, 60, 1, "x = " + digits},
       {"narrower, the line still fits", "12", 30, 1, "x = 12"},
   };
   for (const auto& c : cases) {
@@ -412,6 +467,73 @@ TEST(LineEditorEndToEnd, ResizedWithALineOpenTheShownLineIsTheOneRead) {
     EXPECT_TRUE(std::all_of(screen.begin() + c.lineRow + 2, screen.end(),
                             [](const std::string& row) { return row.empty(); }))
         << session.Diagnosis();
+    session.Type("k");
+    ExpectCleanEnd(session, 0);
+  }
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The screen once a 50-digit line is drawn whole at `columns`, below the
+// heading "input x".
+std::vector<std::string> FiftyDigitLineAt(const std::string& digits, int columns) {
+  std::vector<std::string> rows(25);
+  rows[0] = "input x";
+  const std::string line = "x = " + digits;
+  for (std::size_t at = 0, row = 1; at < line.size(); at += columns, ++row) {
+    rows[row] = line.substr(at, static_cast<std::size_t>(columns));
+  }
+  return rows;
+}
+
+// Narrowed and widened with a line open, the prompt and the line stand once,
+// whole, at each width: in a terminal that cuts rows and in one that
+// re-wraps them, asked where its cursor is or silent.
+TEST(LineEditorEndToEnd, ResizedNarrowerAndWiderTheLineStandsOnceWhole) {
+  const std::string digits = "12345678901234567890123456789012345678901234567890";
+  const struct {
+    const char* name;
+    bool reflowsRows;
+    bool answersQueries;
+  } terminals[] = {
+      {"cuts rows, says where its cursor is", false, true},
+      {"cuts rows, silent", false, false},
+      {"re-wraps rows, says where its cursor is", true, true},
+  };
+  for (const auto& terminal : terminals) {
+    SCOPED_TRACE(terminal.name);
+    SessionOptions options;
+    options.reflowsRows = terminal.reflowsRows;
+    options.answersQueries = terminal.answersQueries;
+    TerminalSession session(PIECEWISE_PATH, options);
+    ASSERT_TRUE(session.WaitForRow(1, "x =")) << session.Diagnosis();
+    session.Type(digits);
+    ASSERT_TRUE(session.WaitForRow(1, "x = " + digits)) << session.Diagnosis();
+    std::size_t resizes = 0;
+    for (const int columns : {30, 45, 80}) {
+      SCOPED_TRACE(columns);
+      session.Resize(25, columns);
+      ++resizes;
+      // Followed once the line is drawn again from where it starts, erasing below.
+      const std::vector<std::string> expected = FiftyDigitLineAt(digits, columns);
+      ASSERT_TRUE(session.WaitForScreen([&](const auto& rows) {
+        return Occurrences(session.RawOutput(), "\x1b[J") == resizes && rows == expected;
+      })) << session.Diagnosis();
+      const int lastRow = 1 + (4 + 50 - 1) / columns;
+      EXPECT_EQ(session.Cursor(), std::make_pair(lastRow, (4 + 50) % columns));
+    }
+    // What is shown is what is read: Esc rubs out all of it.
+    session.Type("\x1b");
+    ASSERT_TRUE(session.WaitForRow(1, "x =")) << session.Diagnosis();
+    session.Type("2\r");
+    ASSERT_TRUE(session.WaitForRow(2, "f =  0.997")) << session.Diagnosis();
+    EXPECT_EQ(session.Screen()[1], "x = 2");
     session.Type("k");
     ExpectCleanEnd(session, 0);
   }
@@ -500,6 +622,58 @@ TEST(LineEditorEndToEnd, CtrlZTypedIsIgnored) {
   EXPECT_EQ(session.Screen()[1], "x = 12");
   session.Type("k");
   ExpectCleanEnd(session, 0);
+}
+
+// On the first line the recall keys reach as far as typing went: what was
+// rubbed out can be typed again, and what was typed over is recalled as new.
+TEST(LineEditorEndToEnd, OnTheFirstLineRecallRetypesWhatWasRubbedOut) {
+  const struct {
+    const char* name;
+    const char* keys;  // then Enter
+    const char* line;
+    const char* f;
+  } cases[] = {
+      {"Ctrl+F", "123\x7f\x7f\x7f\x06", "x = 123", " 0.581"},
+      {"Ctrl+D three times", "123\x7f\x7f\x7f\x04\x04\x04", "x = 123", " 0.581"},
+      {"Ctrl+F after typing over the first",
+       "123\x7f\x7f\x7f"
+       "4\x06",
+       "x = 423", " 0.552"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalSession session(PIECEWISE_PATH);
+    ASSERT_TRUE(session.WaitForRow(1, "x =")) << session.Diagnosis();
+    ASSERT_TRUE(WaitForRawMode(session));
+    session.Type(std::string(c.keys) + "\r");
+    ASSERT_TRUE(session.WaitForRow(2, std::string("f = ") + c.f)) << session.Diagnosis();
+    EXPECT_EQ(session.Screen()[1], c.line);
+    session.Type("k");
+    ExpectCleanEnd(session, 0);
+  }
+}
+
+// With nothing typed the rub-out keys have nothing to take: they write
+// nothing at all, so the prompt and the row above it stay as they are.
+TEST(LineEditorEndToEnd, RubbingOutAsTheFirstKeyWritesNothing) {
+  const auto bytesOfARun = [](const std::string& keys) {
+    TerminalSession session(PIECEWISE_PATH);
+    EXPECT_TRUE(session.WaitForRow(1, "x =")) << session.Diagnosis();
+    EXPECT_TRUE(WaitForRawMode(session));
+    session.Type(keys + "2\r");
+    EXPECT_TRUE(session.WaitForRow(2, "f =  0.997")) << session.Diagnosis();
+    EXPECT_EQ(session.Screen()[0], "input x");
+    EXPECT_EQ(session.Screen()[1], "x = 2");
+    const std::string bytes = session.RawOutput();
+    session.Type("k");
+    ExpectCleanEnd(session, 0);
+    return bytes;
+  };
+  const std::string withoutThem = bytesOfARun("");
+  for (const char* keys : {"\x7f", "\x08", "\x13", "\x01", "\x7f\x7f\x7f"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(keys)));
+    EXPECT_EQ(bytesOfARun(keys), withoutThem);
+  }
 }
 
 TEST(LineEditorEndToEnd, TokenIsTheWholeWordOfTheTypedLine) {

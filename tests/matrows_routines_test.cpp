@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <console/console.h>
+
 #include "ext80_mpfr.h"
 #include "matrows.h"
 #include "scripted_terminal.h"

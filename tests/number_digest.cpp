@@ -11,12 +11,13 @@
 #include <string_view>
 
 #include <console/ext80.h>
-#include "ext80/arithmetic.h"
 #include <console/format_fixed.h>
 #include <console/parse_number.h>
-#include "piecewise.h"
 #include <console/real48.h>
+
+#include "ext80/arithmetic.h"
 #include "ext80/working_arithmetic.h"
+#include "piecewise.h"
 
 namespace {
 

@@ -227,6 +227,70 @@ TEST_F(Package, LintianFindsNoErrorAndNoWarningInEither) {
   }
 }
 
+// Debian's hardening: lintian's informational tags name any program built
+// without it. A sanitized build leaves it out, its sanitizers checking instead.
+TEST_F(Package, LintianFindsNoHardeningGapInThePrograms) {
+  if (!DEBIAN_HARDENING) GTEST_SKIP() << "built with CONSOLE_DEBIAN_HARDENING off";
+  const CommandResult report =
+      Shell(Quoted(LINTIAN_COMMAND) + " --display-info --tag-display-limit 0 " + Quoted(programs_));
+  EXPECT_EQ(report.status, 0) << report.output;
+  EXPECT_EQ(report.output.find("hardening-"), std::string::npos) << report.output;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+// The words of a line of readelf's, as both GNU's and LLVM's print them.
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream stream(line);
+  for (std::string word; stream >> word;) words.push_back(word);
+  return words;
+}
+
+// An entry of the dynamic section: its tag, "(FLAGS)", then its value's words.
+bool DynamicEntryHas(const std::string& section, const std::string& tag, const std::string& flag) {
+  for (const std::string& line : Lines(section)) {
+    const std::vector<std::string> words = Words(line);
+    if (words.size() < 3 || words[1] != tag) continue;
+    for (std::size_t i = 2; i < words.size(); ++i) {
+      if (words[i] == flag) return true;
+    }
+  }
+  return false;
+}
+
+bool HasSegment(const std::string& headers, const std::string& type) {
+  for (const std::string& line : Lines(headers)) {
+    const std::vector<std::string> words = Words(line);
+    if (!words.empty() && words[0] == type) return true;
+  }
+  return false;
+}
+
+// As the loader sees each program: every symbol bound at start, then the
+// relocated data made read-only; a stack canary's check called from its code.
+TEST_F(Package, EveryProgramIsBoundAtStartWithItsRelocationsReadOnly) {
+  if (!DEBIAN_HARDENING) GTEST_SKIP() << "built with CONSOLE_DEBIAN_HARDENING off";
+  const std::string root = Unpacked(programs_, "hardening-root");
+  for (const std::string name : {"loopsum", "matrows", "piecewise"}) {
+    SCOPED_TRACE(name);
+    const std::string program = Quoted(root + "/usr/bin/" + name);
+    const std::string dynamic = Output(Quoted(READELF_COMMAND) + " -d -W " + program);
+    EXPECT_TRUE(DynamicEntryHas(dynamic, "(FLAGS)", "BIND_NOW") ||
+                DynamicEntryHas(dynamic, "(FLAGS_1)", "NOW"))
+        << dynamic;
+    const std::string headers = Output(Quoted(READELF_COMMAND) + " -l -W " + program);
+    EXPECT_TRUE(HasSegment(headers, "GNU_RELRO")) << headers;
+    const std::string symbols = Output(Quoted(READELF_COMMAND) + " --dyn-syms -W " + program);
+    EXPECT_NE(symbols.find(" __stack_chk_fail"), std::string::npos) << symbols;
+  }
+}
+
 TEST_F(Package, UnpackedProgramsAnswerWithThePackagesVersion) {
   const std::string root = Unpacked(programs_, "version-root");
   const std::string version = Field(programs_, "Version");

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
+#include <console/parse_number.h>
+
 #include "ext80/arithmetic.h"
 #include "ext80_mpfr.h"
 #include "oracle_cases.h"
-#include <console/parse_number.h>
 #include "text/parse_number_by_ext80.h"
 
 namespace {

@@ -11,10 +11,11 @@
 #include <regex>
 #include <string>
 
-#include "ext80_mpfr.h"
-#include "oracle_cases.h"
 #include <console/parse_number.h>
 #include <console/real48.h>
+
+#include "ext80_mpfr.h"
+#include "oracle_cases.h"
 #include "real48_model.h"
 
 namespace {

@@ -1,18 +1,18 @@
 // Text to number; values are checked against the compiler's correctly rounded
 // decimal literals.
-#include <console/parse_number.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
+#include <console/math_functions.h>
+#include <console/parse_number.h>
+#include <console/real48.h>
+
 #include "ext80/arithmetic.h"
+#include "ext80/working_arithmetic.h"
 #include "ext80/x87.h"
 #include "ext80_mpfr.h"
-#include <console/math_functions.h>
-#include <console/real48.h>
-#include "ext80/working_arithmetic.h"
 
 using model::operator""_ext80;
 
@@ -81,6 +81,92 @@ TEST(ParseNumber, Syntax) {
     } else {
       EXPECT_EQ(parsed.value, c.value);
     }
+  }
+}
+
+// Every byte at the start, inside the digits and where the exponent begins,
+// NUL and the bytes of UTF-8 beyond ASCII included: only the ASCII digits,
+// signs, point, E, e and $ take part; any other byte ends the number where it
+// stands, or refuses a text that has none yet.
+TEST(ParseNumber, EveryByteEndsTheNumberOrTakesItsPart) {
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  for (int code = 0; code < 256; ++code) {
+    const char b = static_cast<char>(code);
+    SCOPED_TRACE(code);
+    const bool digit = isDigit(b);
+
+    const console::ParsedNumber first = ParseNumber(std::string(1, b) + "5");
+    const bool startsNumber = digit || b == '+' || b == '-' || b == ' ' || b == '.';
+    EXPECT_EQ(first.ok, startsNumber);
+    EXPECT_EQ(first.charactersLeft, startsNumber ? 0u : 2u);
+    const Ext80 firstValue = digit                  ? Ext80((code - '0') * 10 + 5)
+                             : b == '-'             ? Ext80(-5)
+                             : b == '.'             ? 0.5_ext80
+                             : b == '+' || b == ' ' ? Ext80(5)
+                                                    : Ext80(0);
+    EXPECT_EQ(first.value, firstValue);
+
+    const console::ParsedNumber inside = ParseNumber(std::string("12") + b + "5");
+    EXPECT_TRUE(inside.ok);
+    const bool continues = digit || b == '.' || b == 'E' || b == 'e';
+    EXPECT_EQ(inside.charactersLeft, continues ? 0u : 2u);
+    const Ext80 insideValue = digit                  ? Ext80(1205 + (code - '0') * 10)
+                              : b == '.'             ? 12.5_ext80
+                              : b == 'E' || b == 'e' ? Ext80(1200000)
+                                                     : Ext80(12);
+    EXPECT_EQ(inside.value, insideValue);
+
+    // An exponent's digits: 10^(10d + 5), checked elsewhere.
+    const console::ParsedNumber exponent = ParseNumber(std::string("1E") + b + "5");
+    const bool startsExponent = digit || b == '+' || b == '-' || b == '$';
+    EXPECT_EQ(exponent.ok, startsExponent);
+    EXPECT_EQ(exponent.charactersLeft, startsExponent ? 0u : 4u);
+    const Ext80 exponentValue = digit                  ? exponent.value
+                                : b == '-'             ? 1e-5_ext80
+                                : b == '+' || b == '$' ? Ext80(100000)
+                                                       : Ext80(0);
+    EXPECT_EQ(exponent.value, exponentValue);
+  }
+}
+
+TEST(ParseNumber, BytesPastAsciiAndNulAreNoDigits) {
+  const struct {
+    std::string text;
+    bool ok;
+    int value;
+    std::size_t left;
+  } cases[] = {
+      {std::string("12\0"
+                   "34",
+                   5),
+       true, 12, 3},  // a NUL ends the number
+      {std::string("\0"
+                   "1",
+                   2),
+       false, 0, 2},
+      {"1\xEF\xBC\x91", true, 1, 3},  // a fullwidth digit one
+      {"\xD9\xA3", false, 0, 2},      // an Arabic-Indic digit three
+      {"7\xC2\xA0"
+       "5",
+       true, 7, 3},  // a no-break space
+      {"\xC2\xA0"
+       "5",
+       false, 0, 3},
+      {"1\xE2\x80\xA4"
+       "5",
+       true, 1, 4},  // a one dot leader
+      {"1e\xE2\x88\x92"
+       "5",
+       false, 0, 6},  // a minus sign
+      {"\xFF\xFE"
+       "1",
+       false, 0, 3},
+  };
+  for (const auto& c : cases) {
+    const console::ParsedNumber parsed = ParseNumber(c.text);
+    EXPECT_EQ(parsed.ok, c.ok) << c.text;
+    EXPECT_EQ(parsed.charactersLeft, c.left) << c.text;
+    EXPECT_EQ(parsed.value, c.value) << c.text;
   }
 }
 

@@ -7,12 +7,13 @@
 #include <random>
 #include <string>
 
+#include <console/real48.h>
+
+#include "ext80/working_arithmetic.h"
 #include "ext80_mpfr.h"
 #include "oracle_cases.h"
 #include "piecewise.h"
-#include <console/real48.h>
 #include "real48_model.h"
-#include "ext80/working_arithmetic.h"
 
 namespace {
 

@@ -1,12 +1,16 @@
 // The generator's sequence and its seeding, against exact integer arithmetic.
-#include <console/random.h>
-#include "seed_of_time.h"
-
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
+#include <console/random.h>
+
 #include "ext80_mpfr.h"
+#include "seed_of_time.h"
 
 using model::operator""_ext80;
 
@@ -87,6 +91,91 @@ TEST(Random, DrawsAreExactMultiplesOfTwoToTheMinus32) {
     EXPECT_GE(fraction, 0);
     EXPECT_LT(fraction, 1);
   }
+}
+
+// The generator's next state and floor(range × fraction), from the
+// definitions alone in integers without bounds: seed := seed × 134775813 + 1
+// mod 2^32, the fraction the seed read as a signed 32-bit integer plus 2^31,
+// over 2^32.
+struct ExactDraw {
+  mpz_class seed;
+  mpz_class value;
+};
+
+ExactDraw ExactRandomInteger(const mpz_class& seed, std::uint32_t range) {
+  const mpz_class modulus = mpz_class(1) << 32;
+  ExactDraw draw;
+  draw.seed = (seed * 134775813 + 1) % modulus;
+  const mpz_class asSigned = draw.seed >= (modulus >> 1) ? draw.seed - modulus : draw.seed;
+  const mpq_class fraction(asSigned + (modulus >> 1), modulus);
+  const mpq_class product = fraction * mpz_class(range);
+  mpz_fdiv_q(draw.value.get_mpz_t(), product.get_num_mpz_t(), product.get_den_mpz_t());
+  return draw;
+}
+
+// Draws `count` integers below `range` from `seed`, beside the exact ones.
+void ExpectDrawsAsDefined(std::uint32_t seed, std::uint32_t range, int count) {
+  console::SetSeed(seed);
+  mpz_class exactSeed(static_cast<unsigned long>(seed));
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed << ", range " << range << ", draw " << i);
+    const std::uint32_t value = console::RandomInteger(range);
+    const ExactDraw exact = ExactRandomInteger(exactSeed, range);
+    EXPECT_EQ(console::Seed(), exact.seed.get_ui()) << "advanced once";
+    EXPECT_EQ(value, exact.value.get_ui());
+    if (range != 0) {
+      EXPECT_LT(value, range);
+    }
+    exactSeed = exact.seed;
+  }
+}
+
+// From seed 0 the seeds run 1, 134775814, 3698175007, 870078620, 1172187917,
+// 2884733762: a hundredth of each one's fraction, floored.
+TEST(Random, HundredFromSeedZero) {
+  ExpectDrawsAsDefined(0, 100, 6);
+  console::SetSeed(0);
+  std::uint32_t draws[6];
+  for (std::uint32_t& draw : draws) draw = console::RandomInteger(100);
+  EXPECT_EQ(std::vector<std::uint32_t>(std::begin(draws), std::end(draws)),
+            (std::vector<std::uint32_t>{50, 53, 36, 70, 77, 17}));
+}
+
+TEST(Random, IntegersOverTheWholeRangeOfRanges) {
+  for (const std::uint32_t range : {0u, 1u, 2u, 3u, 6u, 7u, 1000u, 65536u, 0x7FFFFFFFu, 0x80000000u,
+                                    0x80000001u, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
+    ExpectDrawsAsDefined(20261222, range, 200);
+  }
+}
+
+// The fraction's extremes: 0 gives 0 whatever the range; just below 1
+// gives range - 1, the largest value below the range.
+TEST(Random, IntegerAtTheFractionsExtremes) {
+  // The seeds that step to 0x80000000 (fraction 0) and 0x7FFFFFFF (just below
+  // 1): (after - 1) × 134775813^-1 mod 2^32.
+  const std::uint32_t beforeZero = 0xA6B05733u;
+  const std::uint32_t beforeTop = 0xCD60AE66u;
+  for (const std::uint32_t range : {1u, 100u, 0xFFFFFFFFu}) {
+    console::SetSeed(beforeZero);
+    EXPECT_EQ(console::RandomInteger(range), 0u);
+    ASSERT_EQ(console::Seed(), 0x80000000u);
+    console::SetSeed(beforeTop);
+    EXPECT_EQ(console::RandomInteger(range), range - 1);
+    ASSERT_EQ(console::Seed(), 0x7FFFFFFFu);
+  }
+}
+
+// An exercise may mix the two draws: each advances the generator once, so
+// the sequence of seeds is the same whichever it calls.
+TEST(Random, IntegerAndFractionKeepOneSequence) {
+  console::SetSeed(7);
+  console::RandomFraction();
+  console::RandomInteger(0);
+  console::RandomInteger(10);
+  const std::uint32_t mixed = console::Seed();
+  console::SetSeed(7);
+  for (int i = 0; i < 3; ++i) console::NextSeed();
+  EXPECT_EQ(mixed, console::Seed());
 }
 
 TEST(Random, TimeOfDayPacking) {

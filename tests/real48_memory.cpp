@@ -11,6 +11,7 @@
 #include <console/ext80.h>
 #include <console/ext80_bits.h>
 #include <console/real48.h>
+
 #include "ext80/working_arithmetic.h"
 
 namespace {

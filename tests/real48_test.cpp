@@ -1,7 +1,5 @@
 // The 48-bit storage format against an exact model built on MPFR, and the
 // way a failing store ends a run.
-#include <console/real48.h>
-
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
@@ -11,11 +9,13 @@
 #include <random>
 #include <string>
 
-#include "ext80_mpfr.h"
 #include <console/math_functions.h>
+#include <console/real48.h>
+
+#include "ext80/working_arithmetic.h"
+#include "ext80_mpfr.h"
 #include "real48_model.h"
 #include "standard_output_alone.h"
-#include "ext80/working_arithmetic.h"
 
 using model::operator""_ext80;
 using model::ScaleByPowerOfTwo;

@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <random>
 
+#include <console/real48.h>
+
 #include "ext80/encoding.h"
 #include "ext80_mpfr.h"
 #include "oracle_cases.h"
-#include <console/real48.h>
 #include "real48_model.h"
 
 namespace {

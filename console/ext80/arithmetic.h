@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include <console/ext80.h>
+
 #include "ext80/encoding.h"
 
 #if !defined(CONSOLE_SOFT_EXT80)
@@ -21,8 +22,12 @@ namespace console::ext80_detail {
 struct LayerAccess {
   static void AssignBits(Ext80& x, Ext80Bits bits) { x.AssignBits(bits); }
 #if !defined(CONSOLE_SOFT_EXT80)
-  static constexpr Ext80 Native(long double value) { return Ext80::Native(value); }
-  static constexpr long double NativeValue(Ext80 x) { return x.NativeValue(); }
+  static constexpr Ext80 Native(long double value) {
+    return Ext80::Native(value);
+  }
+  static constexpr long double NativeValue(Ext80 x) {
+    return x.NativeValue();
+  }
 #endif
 };
 

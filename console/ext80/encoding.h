@@ -5,8 +5,9 @@
 #pragma once
 
 #include <bit>
-#include <console/ext80_bits.h>
 #include <cstdint>
+
+#include <console/ext80_bits.h>
 
 namespace console {
 

@@ -1,10 +1,10 @@
-#include <console/real48.h>
-
 #include <bit>
+
+#include <console/failure.h>
+#include <console/real48.h>
 
 #include "ext80/arithmetic.h"
 #include "ext80/encoding.h"
-#include <console/failure.h>
 #include "ext80/working_arithmetic.h"
 
 namespace console {

@@ -36,6 +36,17 @@ inline constexpr int kSineCosinePoints = 52;
 extern const std::array<Constant, kSineCosinePoints> kSineOfSixtyFourths;
 extern const std::array<Constant, kSineCosinePoints> kCosineOfSixtyFourths;
 
+// 2^(j/64) for j = 0..63: the exponential's argument is reduced to a
+// multiple of ln 2/64 and a remainder within ln 2/128 of it.
+inline constexpr int kTwoToSixtyFourthsPoints = 64;
+extern const std::array<Constant, kTwoToSixtyFourthsPoints> kTwoToSixtyFourths;
+
+// 2^(j/4096) for j = 0..63: the fast attempt splits the exponential's
+// argument finer, into multiples of ln 2/4096, for a shorter series.
+inline constexpr int kTwoToFourThousandNinetySixthsPoints = 64;
+extern const std::array<Constant, kTwoToFourThousandNinetySixthsPoints>
+    kTwoToFourThousandNinetySixths;
+
 // The logarithm's argument μ in [√2/2, √2) is multiplied by r1 = R1 / 2^12,
 // R1 = round(2^19 / i) for i = round(128 μ), which leaves μ r1 within 0.0057
 // of 1; that product then by r2 = R2 / 2^28, R2 = round(2^42 / (2^14 + j)) for

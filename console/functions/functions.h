@@ -1,7 +1,7 @@
-// Private: arc tangent, cosine and natural logarithm on Ext80 bit patterns,
-// correctly rounded (to nearest, ties to even, with gradual underflow) for
-// every finite argument, in portable integer code, so every platform gives the
-// same bits.
+// Private: arc tangent, cosine, sine, exponential and natural logarithm on
+// Ext80 bit patterns, correctly rounded (to nearest, ties to even, with
+// gradual underflow) for every finite argument, in portable integer code, so
+// every platform gives the same bits.
 //
 // Special operands follow the x87: a NaN gives itself quieted (a signalling
 // one raises invalid); unsupported encodings (unnormals, pseudo-NaNs,
@@ -22,6 +22,13 @@ Ext80Bits Cosine(Ext80Bits x, ArithmeticFlags& flags);
 // ln(+∞) = +∞; 0 of either sign, a negative number and −∞ are invalid.
 Ext80Bits NaturalLogarithm(Ext80Bits x, ArithmeticFlags& flags);
 
+// Of x in radians; sin(±0) = ±0, ±∞ is invalid.
+Ext80Bits Sine(Ext80Bits x, ArithmeticFlags& flags);
+
+// e^x: +∞ with overflow from about 11356.5 on (its rounding's own
+// threshold), a denormal or +0 with underflow below about -11355; e^−∞ = +0.
+Ext80Bits Exponential(Ext80Bits x, ArithmeticFlags& flags);
+
 // The same with a view of how the result was decided, for the tests and the
 // benchmark: the first, 128-bit attempt settles nearly every argument; the
 // 512-bit one is taken only when the first cannot tell the rounding.
@@ -33,5 +40,7 @@ struct Evaluation {
 Evaluation EvaluateArcTangent(Ext80Bits x, ArithmeticFlags& flags, Attempts attempts);
 Evaluation EvaluateCosine(Ext80Bits x, ArithmeticFlags& flags, Attempts attempts);
 Evaluation EvaluateNaturalLogarithm(Ext80Bits x, ArithmeticFlags& flags, Attempts attempts);
+Evaluation EvaluateSine(Ext80Bits x, ArithmeticFlags& flags, Attempts attempts);
+Evaluation EvaluateExponential(Ext80Bits x, ArithmeticFlags& flags, Attempts attempts);
 
 }  // namespace console::functions

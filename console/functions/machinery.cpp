@@ -175,6 +175,38 @@ FastFixed Reciprocal(const FastFixed& d) {
   return ReciprocalAt(d);
 }
 
+std::optional<Ext80Bits> RoundedIfDecided(bool negative, UInt128 w, int unitExponent,
+                                          std::uint64_t errorUnits) {
+  const int leading = CountLeadingZeros(w);
+  // The exponent of w's leading bit, as the result's unless rounding carries.
+  int exponent = 127 - leading + unitExponent;
+  if (leading <= 8 && exponent >= kExt80SmallestNormalExponent && exponent <= kExt80ExponentBias) {
+    // w's top 64 bits are the significand before rounding, the 64 below it
+    // the rest, in which the error now counts 2^leading times.
+    const UInt128 normalized = ShiftLeft(w, leading);
+    const std::uint64_t error = errorUnits << leading;
+    const std::uint64_t rest = normalized.low;
+    constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+    // Every number within the error keeps the same significand and the same
+    // side of the half: no carry, borrow or tie between.
+    const bool decided =
+        rest >= error && rest <= ~error && (rest < kHalf - error || rest > kHalf + error);
+    if (!decided) return std::nullopt;
+    std::uint64_t kept = normalized.high;
+    if (rest > kHalf && ++kept == 0) {
+      kept = kExt80IntegerBit;
+      ++exponent;
+    }
+    if (exponent <= kExt80ExponentBias) {
+      return MakeExt80Bits(negative, exponent + kExt80ExponentBias, kept);
+    }
+  }
+  FastFixed wide;  // w × 2^-128
+  wide.words = {0, static_cast<std::uint32_t>(w.high >> 32), static_cast<std::uint32_t>(w.high),
+                static_cast<std::uint32_t>(w.low >> 32), static_cast<std::uint32_t>(w.low)};
+  return RoundedIfDecided(negative, wide, unitExponent + 128, static_cast<int>(errorUnits), false);
+}
+
 // The precise attempt's, as rare as it is: compiled for size.
 [[gnu::cold]] Ext80Bits RoundToExt80(bool negative, const PreciseFixed& magnitude, int scale) {
   return RoundToExt80At(negative, magnitude, scale);

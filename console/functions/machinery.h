@@ -24,6 +24,7 @@
 #include "ext80/encoding.h"
 #include "functions/function_tables.h"
 #include "functions/functions.h"
+#include "functions/two_word_fixed.h"
 #include "functions/wide_fixed.h"
 
 namespace console::functions {
@@ -86,6 +87,14 @@ std::optional<Ext80Bits> RoundedIfDecided(bool negative, const FastFixed& value,
                                           int errorUnits, bool lastAttempt);
 std::optional<Ext80Bits> RoundedIfDecided(bool negative, const PreciseFixed& value, int scale,
                                           int errorUnits, bool lastAttempt);
+
+// The fast attempt's Ziv test: value = w × 2^unitExponent, w a two-word
+// integer within errorUnits of its last place (errorUnits < 2^40); nothing
+// when a number within that may round otherwise, or lies too near a power of
+// two to tell. Normal results are tested on the words themselves; the rest
+// (overflow, gradual underflow, w below 2^119) by the five-word test.
+std::optional<Ext80Bits> RoundedIfDecided(bool negative, UInt128 w, int unitExponent,
+                                          std::uint64_t errorUnits);
 
 // ---------------------------------------------------------------------------
 // Series, each in a variable z with |z| ≤ 2^-14 (give or take a few units of

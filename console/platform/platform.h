@@ -66,6 +66,16 @@ void WriteStandardOutput(const char* bytes, std::size_t count);
 // process's standard output or error, false when the stream stops taking them.
 enum class StandardStream { kOutput, kError };
 bool WriteStandardStream(StandardStream stream, const char* bytes, std::size_t count);
+// How this platform's help refers to a manual page: the page's name between
+// before and after ("man NAME" where man reads it, "doc\NAME.txt" where the
+// page is a text file beside the program); and whether "/?" asks for the help
+// as --help does, as it does of the platform's own commands.
+struct HelpConventions {
+  std::string_view manualBefore;
+  std::string_view manualAfter;
+  bool slashQuestionMarkIsHelp;
+};
+HelpConventions Help();
 // If console text or the error line could not be written, says why in one
 // line on standard error ("loopsum: write error: ...") and gives true.
 bool ReportLostOutput();

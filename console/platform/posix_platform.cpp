@@ -179,12 +179,23 @@ bool FromOwnWrite(const siginfo_t& info) {
   return info.si_code == SI_USER && info.si_pid == getpid();
 }
 
+void FlushConsoleFromSignal();
+
+// abort(), which the program's own code calls (or the C++ run-time's, for an
+// escaping exception), never from inside the console's output: the text of
+// the statement is whole and can go out. One sent from outside may come at
+// any moment, and leaves it.
+bool AbortOfOwnCode(int signal, const siginfo_t& info) {
+  return signal == SIGABRT && info.si_code <= 0 && info.si_pid == getpid();
+}
+
 // Restores the terminal, then lets the signal end the process as it would
 // have: the default action is back, and the signal raised again is delivered
 // with it as soon as this handler returns (a fault recurs at once as well).
 // Only async-signal-safe calls.
 extern "C" void OnEndingSignal(int signal, siginfo_t* info, void*) {
   if (signal == SIGPIPE && FromOwnWrite(*info)) return;
+  if (AbortOfOwnCode(signal, *info)) FlushConsoleFromSignal();
   RestoreTerminalSettings();
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;
@@ -628,6 +639,9 @@ void ReportOnStandardError(const char* what, int error) {
 }  // namespace
 
 void OpenConsole() {
+  // Started again: what the first start took is handed back before it is
+  // taken anew, so the settings saved are the user's, never the raw ones.
+  if (state.open) CloseConsole();
   breakFlag = 0;
   continuesTakenUp = continueCount;
   pendingOutput.Clear();
@@ -706,6 +720,13 @@ void FlushConsole() {
   pendingOutput.Flush(WriteToConsoleDevice);
 }
 
+namespace {
+// The collector's flush makes only write and poll calls, async-signal-safe.
+void FlushConsoleFromSignal() {
+  if (state.open) FlushConsole();
+}
+}  // namespace
+
 // A reader that has gone away must not turn the run's exit code into death
 // by SIGPIPE: the signal is ignored for this write, which then just fails.
 void WriteStandardOutput(const char* bytes, std::size_t count) {
@@ -717,6 +738,11 @@ void WriteStandardOutput(const char* bytes, std::size_t count) {
   const int error = WriteAllToDescriptor(STDOUT_FILENO, bytes, count);
   if (error != 0 && lostOutputError == 0) lostOutputError = error;
   sigaction(SIGPIPE, &previous, nullptr);
+}
+
+// Manual pages are read with man; "/?" is a path like any other.
+HelpConventions Help() {
+  return {"man ", "", false};
 }
 
 bool ReportLostOutput() {

@@ -136,6 +136,11 @@ void WriteStandardOutput(const char* bytes, std::size_t count) {
   HostWriteStandardOutput(bytes, count);
 }
 
+// The page's description is the help of the program as it is on POSIX.
+HelpConventions Help() {
+  return {"man ", "", false};
+}
+
 // The page shows whatever it is given; nothing is lost on the way.
 bool ReportLostOutput() {
   return false;
@@ -171,6 +176,15 @@ void ClearBreak() {
 void ExitProcess(int code) {
   HostEnd(code);
   std::abort();  // not reached: the page never resumes an ended run
+}
+
+// The page's part of the endings that no code of the layer carries out: a
+// return from main, an exit, an escaping exception or an abort reach the
+// page (console_page.js), which calls this to show the statement's text
+// before it shows the end. A page's program keeps its runtime to the end,
+// so emscripten runs none of its at-exit handlers.
+extern "C" EMSCRIPTEN_KEEPALIVE void console_close_at_run_end() {
+  CloseConsole();
 }
 
 void UseScriptedTerminal(ConsoleKind scriptedKind, WindowSize scriptedWindow, ReadByteFunction read,

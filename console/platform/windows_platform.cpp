@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +67,8 @@ HANDLE breakEvent = nullptr;  // signalled with the flag, so a waiting read wake
 std::atomic<bool> settingsChanged{false};
 std::atomic<bool> windowChanged{false};
 LPTOP_LEVEL_EXCEPTION_FILTER previousExceptionFilter = nullptr;
+using SignalHandler = void (*)(int);
+SignalHandler previousAbortHandler = SIG_DFL;
 
 // The bytes of the key being read, repeated while the key was held.
 struct QueuedKey {
@@ -74,6 +77,15 @@ struct QueuedKey {
   unsigned repeatsLeft = 0;
 };
 QueuedKey queuedKey;
+// The console's input records read in one call and not yet taken: a paste
+// is thousands of records, too slow to read one call each.
+constexpr DWORD kInputRecordBatch = 128;
+struct InputRecords {
+  INPUT_RECORD records[kInputRecordBatch];
+  DWORD position = 0;
+  DWORD end = 0;
+};
+InputRecords inputRecords;
 console::windows::KeyTranslator keyTranslator;
 console::windows::Utf8Decoder consoleDecoder;
 console::windows::ApiScreenWriter apiWriter;
@@ -103,6 +115,18 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception) {
   RestoreConsoleSettings();
   return previousExceptionFilter != nullptr ? previousExceptionFilter(exception)
                                             : EXCEPTION_CONTINUE_SEARCH;
+}
+
+// The exit code of abort() as the C run-time gives it.
+constexpr int kExitCodeAbort = 3;
+
+// abort(), from the program's own code or the C++ run-time's for an escaping
+// exception: the run-time calls this first; the statement's text goes out,
+// the console is put back, and the run ends as abort would have ended it.
+extern "C" void OnAbort(int) {
+  FlushConsole();
+  RestoreConsoleSettings();
+  std::_Exit(kExitCodeAbort);
 }
 
 bool IsConsole() {
@@ -186,18 +210,35 @@ int NextQueuedByte() {
 
 enum class Events { kKey, kResized, kNone, kGone };
 
+// The next input record (kKey, whatever its kind), from the batch read or,
+// when it is used up, from as many of the console's waiting ones as the
+// batch holds; kNone when none waits, as it never blocks.
+Events NextInputRecord(INPUT_RECORD& record) {
+  if (inputRecords.position == inputRecords.end) {
+    DWORD waiting = 0;
+    if (!GetNumberOfConsoleInputEvents(state.input, &waiting)) return Events::kGone;
+    if (waiting == 0) return Events::kNone;
+    DWORD read = 0;
+    if (!ReadConsoleInputW(state.input, inputRecords.records, std::min(waiting, kInputRecordBatch),
+                           &read)) {
+      return Events::kGone;
+    }
+    if (read == 0) return Events::kNone;
+    inputRecords.position = 0;
+    inputRecords.end = read;
+  }
+  record = inputRecords.records[inputRecords.position++];
+  return Events::kKey;
+}
+
 // Takes the console's waiting input events up to the first key press or
 // change of size, without blocking. A console that reflows its rows on a
 // resize moves an open line as a POSIX terminal does: the editor draws it again.
 Events TakeInputEvents() {
   for (;;) {
-    DWORD waiting = 0;
-    if (!GetNumberOfConsoleInputEvents(state.input, &waiting)) return Events::kGone;
-    if (waiting == 0) return Events::kNone;
     INPUT_RECORD record{};
-    DWORD read = 0;
-    if (!ReadConsoleInputW(state.input, &record, 1, &read)) return Events::kGone;
-    if (read == 0) return Events::kNone;
+    const Events next = NextInputRecord(record);
+    if (next != Events::kKey) return next;
     if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
       windowChanged = true;
       return Events::kResized;
@@ -243,38 +284,112 @@ HANDLE StandardHandle(DWORD which) {
   return handle == nullptr ? INVALID_HANDLE_VALUE : handle;
 }
 
-// Whether plain input holds a byte within the time; only a pipe can keep a
-// reader waiting, and only a pipe can be asked without reading it.
-bool PlainInputWithin(int timeoutMs) {
-  const HANDLE input = StandardHandle(STD_INPUT_HANDLE);
-  if (timeoutMs < 0 || GetFileType(input) != FILE_TYPE_PIPE) return true;
-  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
+// Standard input is read in a thread of its own, a block per request, so
+// that a read statement waits for the block and for the break at once: a
+// ReadFile on a pipe cannot be woken, and under wine a pipe cannot be peeked.
+// The thread fills plainInput.bytes only while a read is pending, when the
+// run has taken every byte before them.
+struct PlainReader {
+  HANDLE thread = nullptr;
+  HANDLE wanted = nullptr;  // set for each block asked for
+  HANDLE done = nullptr;    // set when the block, or its failure, is there
+  bool pending = false;
+  // Only a pipe can keep a reader waiting, so only its read can time out.
+  // Asked before the read starts: on a pipe being read, the question waits too.
+  bool fromPipe = false;
+  DWORD count = 0;  // of the last block, written before `done`
+  DWORD error = 0;  // 0: it was read
+};
+PlainReader plainReader;
+
+DWORD WINAPI ReadPlainBlocks(void*) {
   for (;;) {
-    DWORD available = 0;
-    if (!PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr)) return true;  // ended
-    if (available > 0) return true;
-    if (GetTickCount64() >= deadline) return false;
-    Sleep(1);
+    WaitForSingleObject(plainReader.wanted, INFINITE);
+    DWORD count = 0;
+    const bool read = ReadFile(StandardHandle(STD_INPUT_HANDLE), plainInput.bytes,
+                               sizeof plainInput.bytes, &count, nullptr) != 0;
+    plainReader.count = read ? count : 0;
+    plainReader.error = read ? 0 : GetLastError();
+    SetEvent(plainReader.done);
   }
+}
+
+bool StartPlainReader() {
+  if (plainReader.thread != nullptr) return true;
+  plainReader.wanted = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  plainReader.done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (plainReader.wanted != nullptr && plainReader.done != nullptr) {
+    plainReader.thread = CreateThread(nullptr, 0, ReadPlainBlocks, nullptr, 0, nullptr);
+  }
+  if (plainReader.thread != nullptr) return true;
+  readError = GetLastError();
+  return false;
+}
+
+// Whether a failed read means there is no standard input: none was handed
+// over, or, under wine, a closed descriptor 0 is a directory of wine's own,
+// which no call can describe as a file.
+bool NoStandardInput(DWORD error) {
+  if (error == ERROR_INVALID_HANDLE) return true;
+  if (error != ERROR_INVALID_FUNCTION) return false;
+  BY_HANDLE_FILE_INFORMATION information{};
+  return !GetFileInformationByHandle(StandardHandle(STD_INPUT_HANDLE), &information) &&
+         GetLastError() == ERROR_INVALID_HANDLE;
+}
+
+// What the block just read gives: 0 when it holds bytes, else the end or
+// the failure as ReadConsoleByte tells them.
+int TakePlainBlock() {
+  if (plainReader.error == 0) {
+    if (plainReader.count == 0) return kEndOfInput;
+    plainInput.position = 0;
+    plainInput.end = plainReader.count;
+    return 0;
+  }
+  // A pipe whose writer has gone fails with ERROR_BROKEN_PIPE: the end too.
+  const DWORD error = plainReader.error;
+  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF || NoStandardInput(error)) {
+    return kEndOfInput;
+  }
+  readError = error;
+  return kReadFailed;
+}
+
+// Reads the next block of standard input, waiting at most timeoutMs
+// (forever when negative): 0 once it is there, else what ReadConsoleByte
+// gives instead of a byte. A read cut short by the time or the break goes
+// on, and the next call waits for it.
+int FillPlainInput(int timeoutMs) {
+  if (StandardHandle(STD_INPUT_HANDLE) == INVALID_HANDLE_VALUE) return kEndOfInput;
+  if (!StartPlainReader()) return kReadFailed;
+  if (!plainReader.pending) {
+    plainReader.fromPipe = GetFileType(StandardHandle(STD_INPUT_HANDLE)) == FILE_TYPE_PIPE;
+    plainReader.pending = true;
+    SetEvent(plainReader.wanted);
+  }
+  const HANDLE handles[] = {plainReader.done, breakEvent};
+  const DWORD waited = breakEvent != nullptr ? 2 : 1;
+  const DWORD wait =
+      timeoutMs >= 0 && plainReader.fromPipe ? static_cast<DWORD>(timeoutMs) : INFINITE;
+  const DWORD woken = WaitForMultipleObjects(waited, handles, FALSE, wait);
+  if (woken == WAIT_TIMEOUT) return kTimedOut;
+  if (woken == WAIT_OBJECT_0 + 1) return kInterrupted;
+  if (woken != WAIT_OBJECT_0) {
+    readError = GetLastError();
+    return kReadFailed;
+  }
+  plainReader.pending = false;
+  // A break that came with the end (closing the pipe's writer) is the break.
+  if (breakFlag) return kInterrupted;
+  return TakePlainBlock();
 }
 
 int ReadPlainByte(int timeoutMs) {
   if (breakFlag) return kInterrupted;
   if (plainInput.position == plainInput.end) {
     FlushConsole();  // the echo of the block used up goes out before the wait for the next
-    if (!PlainInputWithin(timeoutMs)) return kTimedOut;
-    DWORD count = 0;
-    // A pipe whose writer has gone fails with ERROR_BROKEN_PIPE: the end too.
-    if (!ReadFile(StandardHandle(STD_INPUT_HANDLE), plainInput.bytes, sizeof plainInput.bytes,
-                  &count, nullptr)) {
-      const DWORD error = GetLastError();
-      if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return kEndOfInput;
-      readError = error;
-      return kReadFailed;
-    }
-    if (count == 0) return kEndOfInput;
-    plainInput.position = 0;
-    plainInput.end = count;
+    const int filled = FillPlainInput(timeoutMs);
+    if (filled != 0) return filled;
   }
   return static_cast<unsigned char>(plainInput.bytes[plainInput.position++]);
 }
@@ -377,9 +492,12 @@ bool HandleConsoleControl(unsigned long event) {
 }
 
 void OpenConsole() {
+  // Started again: the first start's settings go back before they are taken anew.
+  if (state.open) CloseConsole();
   ClearBreak();
   pendingOutput.Clear();
   queuedKey = QueuedKey{};
+  inputRecords.position = inputRecords.end = 0;
   keyTranslator.Reset();
   if (state.scripted.read != nullptr) return;
   if (breakEvent == nullptr) breakEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -389,6 +507,7 @@ void OpenConsole() {
   }
   SetConsoleCtrlHandler(ControlHandler, TRUE);
   previousExceptionFilter = SetUnhandledExceptionFilter(OnUnhandledException);
+  previousAbortHandler = std::signal(SIGABRT, OnAbort);
   state.open = true;
 }
 
@@ -398,6 +517,7 @@ void CloseConsole() {
   state.open = false;
   RestoreConsoleSettings();
   SetUnhandledExceptionFilter(previousExceptionFilter);
+  std::signal(SIGABRT, previousAbortHandler == SIG_ERR ? SIG_DFL : previousAbortHandler);
   SetConsoleCtrlHandler(ControlHandler, FALSE);
   HandBackUnreadInput();
   CloseDevice(state.input);
@@ -439,6 +559,7 @@ void DiscardTypeAhead() {
     return;
   }
   queuedKey = QueuedKey{};
+  inputRecords.position = inputRecords.end = 0;
   if (IsConsole()) FlushConsoleInputBuffer(state.input);
 }
 
@@ -460,6 +581,12 @@ void WriteStandardOutput(const char* bytes, std::size_t count) {
 bool WriteStandardStream(StandardStream stream, const char* bytes, std::size_t count) {
   const DWORD handle = stream == StandardStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE;
   return WriteAllToFile(StandardHandle(handle), bytes, count);
+}
+
+// The manual is a text file in the doc folder beside the program, and "/?"
+// asks for the help, as it does of cmd's own commands.
+HelpConventions Help() {
+  return {"doc\\", ".txt", true};
 }
 
 namespace {

@@ -1,5 +1,8 @@
 #include "terminal/character_cells.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "platform/platform.h"
 #include "terminal/cell_widths.h"
 
@@ -62,10 +65,10 @@ bool IsBidirectionalFormatting(char32_t c) {
 // One byte of a single-byte character set: ASCII as everywhere, a byte above
 // it as the locale prints it or not.
 CharacterCells CellsOfSingleByte(const char* bytes, std::size_t count) {
-  if (count != 1) return {false, 1};
+  if (count != 1) return {false, 1, 0};
   const auto byte = static_cast<unsigned char>(bytes[0]);
   const bool shown = byte < 0x80 ? !IsControl(byte) : platform::IsPrintableByte(byte);
-  return {shown, 1};
+  return {shown, 1, byte};
 }
 
 }  // namespace
@@ -75,8 +78,82 @@ CharacterCells CellsOfCharacter(const char* bytes, std::size_t count) {
     return CellsOfSingleByte(bytes, count);
   }
   const char32_t c = DecodeUtf8(reinterpret_cast<const unsigned char*>(bytes), count);
-  if (c == kNotACharacter || IsControl(c) || IsBidirectionalFormatting(c)) return {false, 1};
-  return {true, CellsOfCodePoint(c)};
+  if (c == kNotACharacter || IsControl(c) || IsBidirectionalFormatting(c)) return {false, 1, c};
+  return {true, CellsOfCodePoint(c), c};
+}
+
+bool IsRegionalIndicator(char32_t c) {
+  return c >= 0x1F1E6 && c <= 0x1F1FF;
+}
+
+namespace {
+
+constexpr char32_t kZeroWidthJoiner = 0x200D;
+
+bool IsSkinTone(char32_t c) {
+  return c >= 0x1F3FB && c <= 0x1F3FF;
+}
+
+// The blocks of emoji and pictographic symbols a zero-width joiner joins.
+bool IsPictograph(char32_t c) {
+  return c == 0x00A9 || c == 0x00AE || (c >= 0x2190 && c <= 0x2BFF) || c == 0x3030 || c == 0x303D ||
+         c == 0x3297 || c == 0x3299 || (c >= 0x1F000 && c <= 0x1FAFF);
+}
+
+}  // namespace
+
+bool JoinsCluster(char32_t last, bool loneRegionalIndicator, char32_t next) {
+  if (CellsOfCodePoint(next) == 0 || IsSkinTone(next)) return true;
+  if (last == kZeroWidthJoiner) return IsPictograph(next);
+  return loneRegionalIndicator && IsRegionalIndicator(next);
+}
+
+namespace {
+
+struct LearnedCluster {
+  char bytes[kLearnedClusterBytes];
+  std::uint8_t length;
+  std::uint8_t cells;
+};
+// Learned from the terminal's cursor reports, one per cluster met: fixed, so
+// that the echo allocates nothing.
+struct LearnedClusters {
+  static constexpr std::size_t kCapacity = 64;
+  LearnedCluster clusters[kCapacity];
+  std::size_t count = 0;
+  std::size_t nextReplaced = 0;
+};
+LearnedClusters learned;
+
+}  // namespace
+
+int LearnedCells(const char* bytes, std::size_t count) {
+  for (std::size_t i = 0; i < learned.count; ++i) {
+    const LearnedCluster& cluster = learned.clusters[i];
+    if (cluster.length == count && std::memcmp(cluster.bytes, bytes, count) == 0) {
+      return cluster.cells;
+    }
+  }
+  return -1;
+}
+
+void LearnCells(const char* bytes, std::size_t count, int cells) {
+  if (count > kLearnedClusterBytes || cells < 0 || cells > 255) return;
+  std::size_t slot = learned.count;
+  if (learned.count == LearnedClusters::kCapacity) {
+    slot = learned.nextReplaced;
+    learned.nextReplaced = (learned.nextReplaced + 1) % LearnedClusters::kCapacity;
+  } else {
+    ++learned.count;
+  }
+  LearnedCluster& cluster = learned.clusters[slot];
+  std::memcpy(cluster.bytes, bytes, count);
+  cluster.length = static_cast<std::uint8_t>(count);
+  cluster.cells = static_cast<std::uint8_t>(cells);
+}
+
+void ForgetLearnedCells() {
+  learned = LearnedClusters{};
 }
 
 }  // namespace console

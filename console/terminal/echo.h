@@ -18,9 +18,9 @@ void RubOut(std::size_t characters);
 // The line written since its last start again, on a fresh row: the screen
 // may have been changed under the program while it was stopped.
 void RedrawLine();
-// The window's size has changed: a line that no longer fits the rows it was
-// written on is written again on the next row, so that rubbing out acts on
-// what is shown.
+// The window's size has changed: the line is drawn once more where it
+// starts, over whatever the terminal cut or re-wrapped of its rows, so that
+// rubbing out acts on what is shown.
 void FollowResize();
 // The input could not be read: the console closes, one line on standard
 // error says why, and the run ends with kExitCodeReadError.

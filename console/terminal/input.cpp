@@ -1,16 +1,20 @@
-#include <console/input.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include <console/failure.h>
-#include "run_end.h"
+#include <console/input.h>
 #include <console/parse_number.h>
+
+#include "ext80/working_arithmetic.h"
 #include "platform/platform.h"
+#include "run_end.h"
+#include "terminal/console_started.h"
 #include "terminal/echo.h"
 #include "terminal/input_buffer.h"
 #include "terminal/keys.h"
+#include "text/parse_integer.h"
 
 namespace console {
 namespace {
@@ -295,12 +299,21 @@ void SkipBlankPlainParts() {
   }
 }
 
+// One more line into the buffer: typed through the line editor, or plain.
+void RefillLine() {
+  if (platform::Kind() == platform::ConsoleKind::kPlainStreams) {
+    TakePlainLine();
+  } else {
+    EditLine();
+  }
+}
+
 // The next character of the input, reading on when the buffer is used up, or
 // kNoCharacter once the input has ended.
 int PeekCharacter() {
   while (buffer.position >= buffer.end) {
     if (buffer.endOfInput) return kNoCharacter;
-    ReadLine();
+    RefillLine();
   }
   return static_cast<unsigned char>(buffer.chars[buffer.position]);
 }
@@ -325,24 +338,27 @@ void DiscardLine() {
 
 // A malformed number: the rest of its line is read too, so that a line
 // from a pipe is echoed whole before the run-time error line.
-Ext80 Malformed() {
+void RefuseToken() {
   DiscardLine();
   RaiseIoError(kErrorInvalidNumber);
-  return 0;
 }
 
-}  // namespace
+// A read statement's token: the characters above 32 it takes as its number.
+struct Token {
+  char chars[kTokenLimit];
+  std::size_t length = 0;
+  std::string_view Text() const { return std::string_view(chars, length); }
+};
 
-void ReadLine() {
-  if (platform::Kind() == platform::ConsoleKind::kPlainStreams) {
-    TakePlainLine();
-  } else {
-    EditLine();
-  }
-}
+enum class TokenRead {
+  kTaken,
+  kEndOfText,  // a Ctrl+Z where the token would start: the read gives 0
+  kRefused,    // error 106 is pending
+};
 
-Ext80 ReadNumber() {
-  if (PendingIoError() != 0) return 0;
+// Skips codes up to 32 across lines and takes the token after them, as
+// every read statement does whatever its type.
+TokenRead ReadToken(Token& token) {
   const bool plain = platform::Kind() == platform::ConsoleKind::kPlainStreams;
   for (;;) {
     if (plain && buffer.position >= buffer.end && !buffer.endOfInput) SkipBlankPlainParts();
@@ -350,27 +366,66 @@ Ext80 ReadNumber() {
     // The input ended before any number: there is nothing to give x.
     if (c == kNoCharacter) {
       RaiseIoError(kErrorInvalidNumber);
-      return 0;
+      return TokenRead::kRefused;
     }
     // Ctrl+Z marks the end of the text: the read yields 0 without error, and
     // the rest of the line goes with the line's end. Only a pipe or a file
     // brings one: the line editor never stores it.
-    if (c == kKeyCtrlZ) return 0;
+    if (c == kKeyCtrlZ) return TokenRead::kEndOfText;
     if (IsTokenCharacter(c)) break;
     ++buffer.position;
   }
-  char token[kTokenLimit];
-  std::size_t length = 0;
   while (IsTokenCharacter(PeekCharacter())) {
-    if (length == kTokenLimit) return Malformed();
-    token[length++] = buffer.chars[buffer.position++];
+    if (token.length == kTokenLimit) {
+      RefuseToken();
+      return TokenRead::kRefused;
+    }
+    token.chars[token.length++] = buffer.chars[buffer.position++];
   }
-  const ParsedNumber parsed = ParseNumber(std::string_view(token, length));
-  if (!parsed.ok || parsed.charactersLeft != 0) return Malformed();
+  return TokenRead::kTaken;
+}
+
+}  // namespace
+
+// Each read statement first ends the run on a fault raised before it, at
+// its own place, as the output statements do.
+void ReadLine(Place place) {
+  CheckArithmetic(place);
+  EnsureConsoleStarted();
+  RefillLine();
+}
+
+Ext80 ReadNumber(Place place) {
+  CheckArithmetic(place);
+  EnsureConsoleStarted();
+  if (PendingIoError() != 0) return 0;
+  Token token;
+  if (ReadToken(token) != TokenRead::kTaken) return 0;
+  const ParsedNumber parsed = ParseNumber(token.Text());
+  if (!parsed.ok || parsed.charactersLeft != 0) {
+    RefuseToken();
+    return 0;
+  }
   return parsed.value;
 }
 
-void SkipRestOfLine() {
+std::int32_t ReadInteger(Place place) {
+  CheckArithmetic(place);
+  EnsureConsoleStarted();
+  if (PendingIoError() != 0) return 0;
+  Token token;
+  if (ReadToken(token) != TokenRead::kTaken) return 0;
+  const std::optional<std::int32_t> value = ParseInteger(token.Text());
+  if (!value) {
+    RefuseToken();
+    return 0;
+  }
+  return *value;
+}
+
+void SkipRestOfLine(Place place) {
+  CheckArithmetic(place);
+  EnsureConsoleStarted();
   if (PendingIoError() != 0) return;
   DiscardLine();
 }

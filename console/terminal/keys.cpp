@@ -1,5 +1,10 @@
 #include "terminal/keys.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <iterator>
+
 #include "platform/platform.h"
 
 namespace console {
@@ -15,20 +20,93 @@ bool IsEvent(int byte) {
   return byte == platform::kContinued || byte == platform::kResized;
 }
 
+// Bytes typed while the terminal was asked where its cursor is, read before
+// any that follow them.
+struct TypedWhileAsking {
+  int bytes[64];
+  std::size_t first = 0;
+  std::size_t count = 0;
+  void Add(int byte) {
+    if (count < std::size(bytes)) bytes[(first + count++) % std::size(bytes)] = byte;
+  }
+  // No room left for a report's worth of bytes given back.
+  bool NearlyFull() const { return count + 16 >= std::size(bytes); }
+  int Take() {
+    const int byte = bytes[first];
+    first = (first + 1) % std::size(bytes);
+    --count;
+    return byte;
+  }
+};
+TypedWhileAsking typedWhileAsking;
+// A cursor report asked for came after its wait: it is no key when it comes.
+bool lateCursorReport = false;
+
+void NoteEvent(int byte) {
+  // A continue draws the whole line again, which covers a resize too.
+  if (pendingEvent != KeyEvent::kContinued) {
+    pendingEvent = byte == platform::kContinued ? KeyEvent::kContinued : KeyEvent::kResized;
+  }
+}
+
 int NextByte(int timeoutMs) {
   if (keptBack >= 0) {
     const int byte = keptBack;
     keptBack = -1;
     return byte;
   }
+  if (typedWhileAsking.count > 0) return typedWhileAsking.Take();
   const int byte = platform::ReadConsoleByte(timeoutMs);
   if (!IsEvent(byte)) return byte;
-  // A continue draws the whole line again, which covers a resize too.
-  if (pendingEvent != KeyEvent::kContinued) {
-    pendingEvent = byte == platform::kContinued ? KeyEvent::kContinued : KeyEvent::kResized;
-  }
+  NoteEvent(byte);
   return platform::kTimedOut;  // the key so far stands as cut short by silence
 }
+
+// Picks ESC [ row ; column R out of the bytes read; any other byte is typed.
+class CursorReportReader {
+ public:
+  // Takes one byte; true once a whole report has come.
+  bool Take(int byte) {
+    if (Fits(byte)) {
+      held_[heldCount_++] = byte;
+      if (byte == 'R') return true;
+      if (byte >= '0' && byte <= '9') {
+        int& value = semicolon_ ? column_ : row_;
+        if (value < 100000) value = value * 10 + (byte - '0');
+      }
+      if (byte == ';') semicolon_ = true;
+      return false;
+    }
+    GiveBackHeld();
+    if (byte == kKeyEscape) return Take(byte);
+    typedWhileAsking.Add(byte);
+    return false;
+  }
+  // What was held as the start of a report is typed after all.
+  void GiveBackHeld() {
+    for (std::size_t i = 0; i < heldCount_; ++i) typedWhileAsking.Add(held_[i]);
+    *this = CursorReportReader{};
+  }
+  CursorReport Report() const { return CursorReport{row_, column_}; }
+
+ private:
+  bool Fits(int byte) const {
+    if (heldCount_ == 0) return byte == kKeyEscape;
+    if (heldCount_ == 1) return byte == '[';
+    if (heldCount_ == std::size(held_)) return false;
+    if (byte >= '0' && byte <= '9') return true;
+    const int last = held_[heldCount_ - 1];
+    const bool afterDigit = last >= '0' && last <= '9';
+    if (byte == ';') return afterDigit && !semicolon_;
+    return byte == 'R' && afterDigit && semicolon_;
+  }
+
+  int held_[16] = {};
+  std::size_t heldCount_ = 0;
+  bool semicolon_ = false;
+  int row_ = 0;
+  int column_ = 0;
+};
 
 void KeepBack(int byte) {
   keptBack = byte;
@@ -337,6 +415,35 @@ bool OneByteCharacters() {
 void ResetKeyReader() {
   keptBack = -1;
   pendingEvent = KeyEvent::kNone;
+  typedWhileAsking = TypedWhileAsking{};
+  lateCursorReport = false;
+}
+
+std::optional<CursorReport> ReadCursorReport(int timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  CursorReportReader reader;
+  for (;;) {
+    // Keys pasted ahead of the answer are kept, not dropped, for the wait's sake.
+    if (typedWhileAsking.NearlyFull()) break;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const int byte = platform::ReadConsoleByte(static_cast<int>(std::max<long long>(left, 0)));
+    if (IsEvent(byte)) {
+      NoteEvent(byte);
+      continue;
+    }
+    if (byte == platform::kTimedOut) break;
+    if (byte < 0) {  // the end of the input or a break: the key reader's to act on
+      reader.GiveBackHeld();
+      typedWhileAsking.Add(byte);
+      return std::nullopt;
+    }
+    if (reader.Take(byte)) return reader.Report();
+  }
+  reader.GiveBackHeld();
+  lateCursorReport = true;
+  return std::nullopt;
 }
 
 Key ReadKey() {
@@ -388,6 +495,13 @@ Key ReadKey() {
     }
     Parameters parameters;
     const SequenceEnd end = ReadSequenceBody(first, parameters);
+    if (end.complete && end.byte == 'R' && second == '[' && lateCursorReport &&
+        parameters.count == 1) {
+      lateCursorReport = false;  // the terminal's late answer, not Shift+F3
+      alt = false;
+      byte = NextByte(-1);
+      continue;
+    }
     if (end.complete) {
       return ExtendedKey(SequenceKeyCode(parameters, static_cast<char>(end.byte)));
     }

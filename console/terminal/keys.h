@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace console {
 
@@ -66,5 +67,14 @@ Key ReadKey();
 
 // Drops a byte kept back from the previous key (for tests and start-up).
 void ResetKeyReader();
+
+// Where the terminal's cursor is, 1-based, as its report gives it.
+struct CursorReport {
+  int row;
+  int column;
+};
+// Waits at most timeoutMs for the answer to ESC [ 6 n, written just before;
+// keys typed meanwhile stay for ReadKey, in order. None when no answer came.
+std::optional<CursorReport> ReadCursorReport(int timeoutMs);
 
 }  // namespace console

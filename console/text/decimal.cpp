@@ -254,28 +254,42 @@ bool AtLeastPowerOfTenByNaturals(std::uint64_t significand, int binaryExponent,
   return Compare(left, right) >= 0;
 }
 
+// Factors 10^4096 until what is left fits one power: the same sequence as
+// the Ext80 one below. Each factor moves the value the same way, so once
+// its scale has passed kFarOutside, beyond every Ext80 and its subnormals,
+// the result would be too and is of no use to a caller, which takes only
+// results in the normal range: the factors stop there, and the scale stays
+// far inside an int for any exponent.
 Binary ScaleByLargePowerOfTen(Binary value, int exponent) {
+  constexpr int kFarOutside = 1 << 16;
   const bool divide = exponent < 0;
-  int magnitude = divide ? -exponent : exponent;
+  // Widened: the magnitude of the most negative int is no int.
+  std::int64_t magnitude = divide ? -std::int64_t{exponent} : exponent;
   const auto apply = [divide](Binary x, Binary power) {
     return divide ? Divide(x, power) : Multiply(x, power);
   };
-  if (magnitude > kLargestFactorExponent) {
+  for (; magnitude > kLargestFactorExponent; magnitude -= kLargestFactorExponent) {
+    if (divide ? value.scale < -kFarOutside : value.scale > kFarOutside) return value;
     value = apply(value, kLargePowersBinary[9]);
-    magnitude -= kLargestFactorExponent;
   }
-  return apply(value, PowerOfTenBinary(std::min(magnitude, kLargestFactorExponent)));
+  return apply(value, PowerOfTenBinary(static_cast<int>(magnitude)));
 }
 
+// Factors 10^4096 until what is left fits one power. A zero, an infinity or
+// a (by then quiet) NaN comes out of every further factor as it went in,
+// with no flag, so the factors stop there: three take any finite value to
+// one of them (the largest to 0, the smallest subnormal to infinity), and
+// any exponent costs at most four steps.
 Ext80 ScaleByLargePowerOfTen(Ext80 value, int exponent) {
   const bool divide = exponent < 0;
-  int magnitude = divide ? -exponent : exponent;
-  if (magnitude > kLargestFactorExponent) {
-    value = divide ? value / kLargePowers[9] : value * kLargePowers[9];
-    magnitude -= kLargestFactorExponent;
+  std::int64_t magnitude = divide ? -std::int64_t{exponent} : exponent;
+  const auto apply = [divide](Ext80 x, Ext80 power) { return divide ? x / power : x * power; };
+  for (; magnitude > kLargestFactorExponent; magnitude -= kLargestFactorExponent) {
+    value = apply(value, kLargePowers[9]);
+    const Ext80Class kind = ClassOf(value.Bits());
+    if (kind != Ext80Class::kNormal && kind != Ext80Class::kSubnormal) return value;
   }
-  const Ext80 power = PowerOfTen(std::min(magnitude, kLargestFactorExponent));
-  return divide ? value / power : value * power;
+  return apply(value, PowerOfTen(static_cast<int>(magnitude)));
 }
 
 }  // namespace decimal

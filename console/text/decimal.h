@@ -7,8 +7,9 @@
 #include <cstdint>
 
 #include <console/ext80.h>
-#include "ext80/uint128.h"
+
 #include "ext80/encoding.h"
+#include "ext80/uint128.h"
 
 namespace console {
 namespace decimal {
@@ -304,7 +305,8 @@ inline Binary ScaleByPowerOfTen(Binary value, int exponent) {
 
 // value × 10^exponent (or value / 10^-exponent), the power built from exact
 // factors 10^0..10^7 and the correctly rounded 10^8, 10^16, …, 10^4096; a
-// magnitude above 4096 is first brought down by a factor 10^4096.
+// magnitude above 4096 is first brought down by factors 10^4096, as many as
+// it takes, whatever the exponent.
 inline Ext80 ScaleByPowerOfTen(Ext80 value, int exponent) {
   if (exponent >= 0 && exponent < decimal::kTabledPowerCount) {
     return value * decimal::kPowersOfTen[exponent];

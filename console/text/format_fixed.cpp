@@ -1,12 +1,12 @@
 // FormatFixed: the choice between the one rounding of the usual values
 // (text/format_fixed_window.h) and the exact integer path for every other,
 // and the text forms both write.
-#include <console/format_fixed.h>
-
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#include <console/format_fixed.h>
 
 #include "ext80/encoding.h"
 #include "text/decimal.h"

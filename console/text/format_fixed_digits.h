@@ -4,8 +4,9 @@
 
 #include <cstdint>
 
-#include "ext80/encoding.h"
 #include <console/format_fixed.h>
+
+#include "ext80/encoding.h"
 
 namespace console::fixed_text {
 

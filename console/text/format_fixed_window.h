@@ -8,8 +8,8 @@
 #include <array>
 #include <cstdint>
 
-#include "ext80/uint128.h"
 #include "ext80/encoding.h"
+#include "ext80/uint128.h"
 #include "text/decimal.h"
 #include "text/format_fixed_digits.h"
 

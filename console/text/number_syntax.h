@@ -3,6 +3,7 @@
 // exponent. The digits go to an accumulator of the caller's.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <string_view>
 
 #include <console/parse_number.h>
+
+#include "ext80/encoding.h"
 
 namespace console {
 namespace number_syntax {
@@ -33,13 +36,13 @@ class Scanner {
   // not a digit or the step refuses it; returns how many were taken. One
   // tight loop over the characters, without a test of the end per Peek.
   template <typename Step>
-  int TakeDigits(Step step) {
+  std::size_t TakeDigits(Step step) {
     const char* next = next_;
     for (; next != end_; ++next) {
       const unsigned digit = static_cast<unsigned char>(*next) - unsigned{'0'};
       if (digit > 9 || !step(digit)) break;
     }
-    const auto count = static_cast<int>(next - next_);
+    const auto count = static_cast<std::size_t>(next - next_);
     next_ = next;
     return count;
   }
@@ -96,6 +99,14 @@ inline bool ReadExponentDigits(Scanner& scanner, int base, int& magnitude) {
   }
 }
 
+// Fraction digits are counted up to this many, so that the scale stays an
+// int for a text of any length. Past it the result is zero in any case: the
+// digits' value stays below 10^4933 (more overflows and is refused), the
+// exponent below 4999, so the scale is below -10^6 and the scaling divides
+// by 10^4096 more than 250 times, where three take any value below the
+// smallest subnormal and a zero stays zero.
+inline constexpr std::size_t kCountedFractionDigits = std::size_t{1} << 20;
+
 // A number's text apart from its digits' value.
 struct Scanned {
   bool ok;
@@ -117,7 +128,7 @@ Scanned Scan(std::string_view text, Digits& digits) {
     scanner.Skip();
   }
   bool consumed = digits.AddDigits(scanner) > 0;
-  int fractionDigits = 0;
+  std::size_t fractionDigits = 0;
   if (scanner.Peek() == '.') {
     scanner.Skip();
     consumed = true;
@@ -143,16 +154,19 @@ Scanned Scan(std::string_view text, Digits& digits) {
     if (exponentNegative) exponent = -exponent;
   }
   scanned.ok = true;
-  scanned.scale = exponent - fractionDigits;
+  scanned.scale = exponent - static_cast<int>(std::min(fractionDigits, kCountedFractionDigits));
   scanned.charactersLeft = scanner.Left();
   return scanned;
 }
 
 // The digits' value scaled by 10^scale in Ext80, the power built from exact
-// factors and multiplied in, into `result`; a result that overflows fails,
-// and the fault flags are as they were. Filled in place: a returned copy
-// would keep the caller from building its own result where it returns it.
-void ScaleInExt80(Ext80 value, const Scanned& scanned, ParsedNumber& result);
+// factors and multiplied in, into `result`; a result that overflows (an
+// infinite value of the digits included) fails, and the fault flags are put
+// back to `faultsBefore`, read before any arithmetic that made `value`.
+// Filled in place: a returned copy would keep the caller from building its
+// own result where it returns it.
+void ScaleInExt80(Ext80 value, ArithmeticFlags faultsBefore, const Scanned& scanned,
+                  ParsedNumber& result);
 
 }  // namespace number_syntax
 }  // namespace console

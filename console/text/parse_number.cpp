@@ -1,13 +1,13 @@
 // Number reading: the syntax, then the Ext80 sequence value := value × 10 +
 // digit and the scaling by a power of ten, reproduced by integer paths
 // wherever they give the very same bits, and run in Ext80 elsewhere.
-#include <console/parse_number.h>
-
 #include <cstdint>
 
+#include <console/parse_number.h>
+
 #include "ext80/arithmetic.h"
-#include "ext80/uint128.h"
 #include "ext80/encoding.h"
+#include "ext80/uint128.h"
 #include "text/decimal.h"
 #include "text/number_syntax.h"
 
@@ -62,38 +62,44 @@ decimal::Binary AddDigit(decimal::Binary value, int digit) {
 // then each product and sum rounded as the x87 rounds it, on a significand
 // and its scale. From 2^68 on the product's last place is 2^5 or more, so a
 // digit, below half of it, leaves the rounded sum as it was: only the
-// products are left.
+// products are left. A product whose rounded value passes the largest Ext80
+// is the x87's overflow to infinity, and infinity × 10 + digit stays
+// infinite: the digits after it are only counted.
 class Digits {
  public:
-  int AddDigits(Scanner& scanner) {
-    int count = 0;
+  std::size_t AddDigits(Scanner& scanner) {
+    std::size_t count = 0;
     if (exact_) {
       count = AddExactly(scanner);
       if (!IsDigit(scanner.Peek())) return count;
       exact_ = false;
       value_ = decimal::BinaryOfInteger(integer_);  // above 10^18: not zero
     }
-    for (; IsDigit(scanner.Peek()); scanner.Skip(), ++count) {
+    return count + scanner.TakeDigits([this](unsigned digit) {
+      if (overflowed_) return true;
       value_ = TimesTen(value_);
-      if (value_.scale < kScaleFrom2To68) value_ = AddDigit(value_, scanner.Peek() - '0');
-    }
-    return count;
+      overflowed_ = value_.scale > kLargestFiniteScale;
+      if (value_.scale < kScaleFrom2To68) value_ = AddDigit(value_, static_cast<int>(digit));
+      return true;
+    });
   }
 
   // Whether every digit so far went into the 64-bit integer.
   bool Exact() const { return exact_; }
+  // Whether the value reached infinity on its way.
+  bool Overflowed() const { return overflowed_; }
   std::uint64_t Integer() const { return integer_; }
-  decimal::Binary Rounded() const { return value_; }  // when not Exact()
+  decimal::Binary Rounded() const { return value_; }  // when neither
 
  private:
   // Eight digits at a time while integer × 10^8 + chunk stays below 10^19 <
   // 2^64, and so does every step of the digit-by-digit sum it stands for;
   // then one by one while the next step fits.
-  int AddExactly(Scanner& scanner) {
+  std::size_t AddExactly(Scanner& scanner) {
     constexpr std::uint64_t kChunkable = 100000000000;  // 10^11
     constexpr std::uint64_t kTenToThe8 = 100000000;
     constexpr std::uint64_t kExactLimit = (~std::uint64_t{0} - 9) / 10;
-    int count = 0;
+    std::size_t count = 0;
     std::uint32_t chunk = 0;
     while (integer_ < kChunkable && scanner.TakeEightDigits(chunk)) {
       integer_ = integer_ * kTenToThe8 + chunk;
@@ -108,7 +114,10 @@ class Digits {
 
   // A significand's scale from which the value is 2^68 or more.
   static constexpr int kScaleFrom2To68 = 68 - 63;
+  // The scale of the largest Ext80's binade: 2^16383 <= value < 2^16384.
+  static constexpr int kLargestFiniteScale = kExt80SpecialExponent - 1 - kExt80ExponentBias - 63;
   bool exact_ = true;
+  bool overflowed_ = false;
   std::uint64_t integer_ = 0;
   decimal::Binary value_{};
 };
@@ -139,12 +148,13 @@ bool ScaledByIntegers(decimal::Binary value, int scale, bool negative, Ext80Bits
 
 namespace number_syntax {
 
-// Of the faults only overflow can arise here (the digits and the powers of
-// ten are finite), and it shows as an infinite value: the flag it raised is
-// dropped again, so the program's own arithmetic is judged on its own. The
-// flags are read before the scaling and put back after it, in that order.
-void ScaleInExt80(Ext80 value, const Scanned& scanned, ParsedNumber& result) {
-  const ArithmeticFlags faultsBefore = arithmetic::RaisedFaultsBefore(value);
+// Of the faults only overflow can arise here (the powers of ten are finite,
+// and so are the digits unless they overflowed already), and it shows as an
+// infinite value: the flag it raised is dropped again, so the program's own
+// arithmetic is judged on its own. The flags were read before the digits'
+// arithmetic and are put back after the scaling, in that order.
+void ScaleInExt80(Ext80 value, ArithmeticFlags faultsBefore, const Scanned& scanned,
+                  ParsedNumber& result) {
   value = ScaleByPowerOfTen(value, scanned.scale);
   if (!IsFinite(value.Bits())) {
     arithmetic::SetFaultsAfter(faultsBefore, value);
@@ -164,6 +174,10 @@ ParsedNumber ParseNumber(std::string_view text) {
   const Scanned scanned = number_syntax::Scan(text, digits);
   ParsedNumber result{Ext80{}, scanned.charactersLeft, scanned.ok};
   if (!scanned.ok) return result;
+  if (digits.Overflowed()) {  // as the infinite value's scaling fails
+    result = ParsedNumber{Ext80{}, scanned.length, false};
+    return result;
+  }
   if (digits.Exact() && digits.Integer() == 0) {  // 0 × 10^k is 0 at any scale
     arithmetic::AssignBits(result.value, Ext80Zero(scanned.negative));
     return result;
@@ -175,7 +189,9 @@ ParsedNumber ParseNumber(std::string_view text) {
     arithmetic::AssignBits(result.value, bits);
     return result;
   }
-  number_syntax::ScaleInExt80(Ext80::FromBits(decimal::BitsOfBinary(value)), scanned, result);
+  Ext80 start = Ext80::FromBits(decimal::BitsOfBinary(value));
+  const ArithmeticFlags faultsBefore = arithmetic::RaisedFaultsBefore(start);
+  number_syntax::ScaleInExt80(start, faultsBefore, scanned, result);
   return result;
 }
 

@@ -178,7 +178,11 @@ std::string UserStack(pid_t pid) {
 }  // namespace
 
 TerminalSession::TerminalSession(const std::string& program, SessionOptions options)
-    : rows_(options.rows), columns_(options.columns), latin1_(options.latin1) {
+    : rows_(options.rows),
+      columns_(options.columns),
+      latin1_(options.latin1),
+      answersQueries_(options.answersQueries),
+      reflowsRows_(options.reflowsRows) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows_);
   size.ws_col = static_cast<unsigned short>(columns_);
@@ -205,10 +209,7 @@ TerminalSession::TerminalSession(const std::string& program, SessionOptions opti
       ChildEnvironment(options.environment, storage, options.inheritEnvironment);
   std::vector<char*> argv = ArgumentVector(program, options.arguments);
 
-  vterm_ = vterm_new(rows_, columns_);
-  vterm_set_utf8(vterm_, 1);
-  screen_ = vterm_obtain_screen(vterm_);
-  vterm_screen_reset(screen_, 1);
+  StartTerminal();
 
   int events[2];
   if (pipe2(events, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -309,10 +310,85 @@ void TerminalSession::SendSignal(int signal) {
   kill(program_, signal);
 }
 
-void TerminalSession::Resize(int rows, int columns) {
+void TerminalSession::StartTerminal() {
+  if (vterm_ != nullptr) vterm_free(vterm_);
+  vterm_ = vterm_new(rows_, columns_);
+  vterm_set_utf8(vterm_, 1);
+  screen_ = vterm_obtain_screen(vterm_);
+  vterm_screen_reset(screen_, 1);
+  if (answersQueries_) vterm_output_set_callback(vterm_, &TerminalSession::Answer, this);
+}
+
+void TerminalSession::Answer(const char* bytes, size_t count, void* session) {
+  const int master = static_cast<TerminalSession*>(session)->master_;
+  while (count > 0) {
+    const ssize_t n = write(master, bytes, count);
+    if (n <= 0 && errno != EINTR) return;
+    if (n > 0) {
+      bytes += n;
+      count -= static_cast<size_t>(n);
+    }
+  }
+}
+
+// Each row as its cells' text, re-wrapped at the new width onto a new screen:
+// rows that no longer fit go up out of sight, the cursor's row stays seen.
+void TerminalSession::Reflow(int rows, int columns) {
+  const auto [cursorRow, cursorColumn] = Cursor();
+  std::vector<std::string> wrapped;  // each row's text at the new width
+  int newCursorRow = 0, newCursorColumn = 0;
+  for (int row = 0; row < rows_; ++row) {
+    std::vector<std::string> cells;
+    for (int column = 0; column < columns_; ++column) {
+      VTermScreenCell cell{};
+      vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+      std::string text;
+      for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+        AppendUtf8(text, cell.chars[i]);
+      }
+      cells.push_back(cell.chars[0] == 0 ? " " : text);
+      if (cell.width == 2) {  // its second cell holds nothing of its own
+        cells.emplace_back();
+        ++column;
+      }
+    }
+    while (!cells.empty() && cells.back() == " ") cells.pop_back();
+    const size_t used =
+        row == cursorRow ? std::max(cells.size(), size_t(cursorColumn)) : cells.size();
+    const size_t first = wrapped.size();
+    for (size_t at = 0; at == 0 || at < used; at += static_cast<size_t>(columns)) {
+      std::string text;
+      for (size_t i = at; i < std::min(used, at + columns) && i < cells.size(); ++i)
+        text += cells[i];
+      wrapped.push_back(text);
+    }
+    if (row == cursorRow) {
+      newCursorRow = static_cast<int>(first) + cursorColumn / columns;
+      newCursorColumn = cursorColumn % columns;
+      if (newCursorRow >= static_cast<int>(wrapped.size())) wrapped.emplace_back();
+    }
+  }
+  const int out = std::max(0, newCursorRow - (rows - 1));
   rows_ = rows;
   columns_ = columns;
-  vterm_set_size(vterm_, rows, columns);
+  StartTerminal();
+  std::string drawn;
+  for (int row = 0; row < rows && row + out < static_cast<int>(wrapped.size()); ++row) {
+    drawn += "\x1b[" + std::to_string(row + 1) + ";1H" + wrapped[static_cast<size_t>(row + out)];
+  }
+  drawn += "\x1b[" + std::to_string(newCursorRow - out + 1) + ";" +
+           std::to_string(newCursorColumn + 1) + "H";
+  vterm_input_write(vterm_, drawn.data(), drawn.size());
+}
+
+void TerminalSession::Resize(int rows, int columns) {
+  if (reflowsRows_) {
+    Reflow(rows, columns);
+  } else {
+    rows_ = rows;
+    columns_ = columns;
+    vterm_set_size(vterm_, rows, columns);
+  }
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);

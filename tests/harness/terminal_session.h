@@ -56,6 +56,13 @@ struct SessionOptions {
   bool leadsItsOwnSession = false;
   // A terminal in Latin-1, not UTF-8: every byte is one character.
   bool latin1 = false;
+  // The terminal answers what the program asks of it (ESC [ 6 n: where the
+  // cursor is), as every terminal window does; off, it stays silent.
+  bool answersQueries = false;
+  // On a resize the terminal re-wraps each row longer than its new width
+  // onto the rows below, the cursor with its cell, as kitty, alacritty, tmux
+  // and xterm.js do; off, it cuts the rows, as xterm does.
+  bool reflowsRows = false;
 };
 
 class TerminalSession {
@@ -109,6 +116,9 @@ class TerminalSession {
 
  private:
   void Pump(int timeoutMs);
+  void StartTerminal();
+  void Reflow(int rows, int columns);
+  static void Answer(const char* bytes, size_t count, void* session);
   // Waits for the next job event of the program.
   bool NextJobEvent(std::chrono::milliseconds timeout, JobEvent& event, int& status);
   bool WaitForJobEvent(JobEvent wanted, std::chrono::milliseconds timeout);
@@ -125,6 +135,8 @@ class TerminalSession {
   int rows_;
   int columns_;
   bool latin1_;
+  bool answersQueries_;
+  bool reflowsRows_;
   std::string raw_;
   bool ended_ = false;
   int endStatus_ = 0;  // as waitpid gave it, once ended_

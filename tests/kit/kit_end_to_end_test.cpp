@@ -107,7 +107,8 @@ TEST(Kit, ExercisesAnswerHelpAndVersionWithTheirOwnIdentity) {
        "Asks for a real x, prints x*x + 1 and waits for one key.\n"
        "\n"
        "      --help     display this help and exit\n"
-       "      --version  output version information and exit\n"},
+       "      --version  output version information and exit\n"
+       "Any other argument is ignored.\n"},
       {SQUARE_PLAIN_PATH, "--version", "square_plain\n"},
       {NEWTON_PATH, "--version", "newton 1.0.0\n"},
   };

@@ -11,6 +11,13 @@ namespace model {
 using console::Ext80;
 using console::Ext80Bits;
 
+std::string Hex(console::Ext80Bits x) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04X:%016llX", x.signAndExponent,
+                static_cast<unsigned long long>(x.significand));
+  return text;
+}
+
 void SetMpfr(mpfr_t v, Ext80 x) {
   const Ext80Bits bits = x.Bits();
   mpz_t significand;

@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include <console/ext80.h>
+
 #include "ext80/encoding.h"
 
 namespace model {
@@ -27,6 +29,30 @@ class MpfrNumber {
  private:
   mpfr_t value_;
 };
+
+// MPFR's exponent range set to the format's for as long as it lives, so
+// that mpfr_subnormalize gives its gradual underflow and a result beyond the
+// largest finite one overflows: 2^-16445, the smallest subnormal, is
+// 0.5 × 2^-16444, and 2^16384 the first value past the largest.
+class Ext80ExponentRange {
+ public:
+  Ext80ExponentRange() : savedMin_(mpfr_get_emin()), savedMax_(mpfr_get_emax()) {
+    mpfr_set_emin(-16444);
+    mpfr_set_emax(16384);
+  }
+  ~Ext80ExponentRange() {
+    mpfr_set_emin(savedMin_);
+    mpfr_set_emax(savedMax_);
+  }
+  Ext80ExponentRange(const Ext80ExponentRange&) = delete;
+  Ext80ExponentRange& operator=(const Ext80ExponentRange&) = delete;
+
+ private:
+  mpfr_exp_t savedMin_, savedMax_;
+};
+
+// SSSS:SSSSSSSSSSSSSSSS, sign and exponent then significand, for messages.
+std::string Hex(console::Ext80Bits x);
 
 // v := x exactly; v needs at least 64 bits of precision. Only for finite x.
 void SetMpfr(mpfr_t v, console::Ext80 x);

@@ -10,8 +10,9 @@
 // its argument plus a small smooth term (atan and cos near 0, atan near ∞),
 // one step of the argument moves that term by far less than an ulp, and the
 // argument whose term is a half-integer number of ulps is found by bisection;
-// near 1, the logarithm's arguments are few enough to try one by one. MPFR
-// alone judges each: the functions under test play no part here.
+// near 1, the logarithm's arguments are few enough to try one by one, and
+// the exponential's near 0 are the logarithms of the midpoints. MPFR alone
+// judges each: the functions under test play no part here.
 #include <gmp.h>
 #include <mpfr.h>
 
@@ -40,7 +41,7 @@ class Number : public model::MpfrNumber {
   Number() : MpfrNumber(kPrecision) {}
 };
 
-enum class Function { kArcTangent, kCosine, kNaturalLogarithm };
+enum class Function { kArcTangent, kCosine, kNaturalLogarithm, kSine, kExponential };
 
 void Evaluate(Function f, mpfr_ptr result, mpfr_ptr x) {
   switch (f) {
@@ -52,6 +53,12 @@ void Evaluate(Function f, mpfr_ptr result, mpfr_ptr x) {
       break;
     case Function::kNaturalLogarithm:
       mpfr_log(result, x, MPFR_RNDN);
+      break;
+    case Function::kSine:
+      mpfr_sin(result, x, MPFR_RNDN);
+      break;
+    case Function::kExponential:
+      mpfr_exp(result, x, MPFR_RNDN);
       break;
   }
 }
@@ -228,6 +235,49 @@ std::vector<Found> LogarithmNearOne() {
   return found;
 }
 
+// sin x = x − (x − sin x), the second part in ulps of x, as for atan.
+std::vector<Found> SineNearZero() {
+  std::vector<Found> found;
+  for (int e = -32; e <= -29; ++e) {
+    SolveForHalves(
+        Function::kSine, e,
+        [e](mpfr_ptr value, mpfr_ptr m) {
+          Number x;
+          SetScaled(x.get(), m, e);
+          mpfr_sin(value, x.get(), MPFR_RNDN);
+          mpfr_sub(value, x.get(), value, MPFR_RNDN);
+          mpfr_mul_2si(value, value, 63 - e, MPFR_RNDN);
+        },
+        found);
+  }
+  return found;
+}
+
+// Near 0 the format's arguments are finer than the results' grid around 1
+// (2^-63 above, 2^-64 below): the logarithm of each midpoint there, 1 +
+// (2t + 1) 2^-64 and 1 − (2t + 1) 2^-65, rounded to the format, and its
+// neighbours, put e^x within a small fraction of an ulp of it, for |x|
+// from 2^-65 up to 2^-50.
+std::vector<Found> ExponentialNearZero() {
+  std::vector<Found> found;
+  for (const int sign : {1, -1}) {
+    for (long t = 0; t < (1L << 13); ++t) {
+      Number midpoint;
+      mpfr_set_si_2exp(midpoint.get(), sign * (2 * t + 1), sign > 0 ? -64 : -65, MPFR_RNDN);
+      mpfr_add_ui(midpoint.get(), midpoint.get(), 1, MPFR_RNDN);
+      mpfr_log(midpoint.get(), midpoint.get(), MPFR_RNDN);
+      Ext80 nearest = model::Ext80FromMpfr(midpoint.get());
+      for (const Ext80 x : {model::NextDown(nearest), nearest, model::NextUp(nearest)}) {
+        // Below 2^-65, e^x rounds to 1 however near the midpoint it lies.
+        if (console::BiasedExponentOf(x.Bits()) < console::kExt80ExponentBias - 65) continue;
+        const double distance = Log2DistanceToMidpoint(Function::kExponential, x);
+        if (distance < -kNearness) found.push_back({x.Bits(), distance});
+      }
+    }
+  }
+  return found;
+}
+
 void Print(const char* name, const char* what, const std::vector<Found>& found) {
   std::printf("// %s\ninline constexpr console::Ext80Bits %s[] = {\n", what, name);
   for (const Found& f : found) {
@@ -247,7 +297,7 @@ int main() {
       "// tests/models/find_precise_attempt_arguments.cpp from MPFR, which also tells\n"
       "// how near; checked by tests/ext80_functions_test.cpp. Do not edit.\n"
       "#pragma once\n\n"
-      "#include \"ext80_bits.h\"\n\n"
+      "#include \"ext80/encoding.h\"\n\n"
       "namespace precise_attempt {\n\n");
   Print("kArcTangentNearZero", "atan x for x near 2^-32 .. 2^-29: x less a half-integer of ulps.",
         ArcTangentNearZero());
@@ -257,6 +307,11 @@ int main() {
   Print("kCosineNearZero", "cos x for x near 2^-32 .. 2^-30: 1 less a half-integer of ulps.",
         CosineNearZero());
   Print("kNaturalLogarithmNearOne", "ln x for x within 2^-49 of 1.", LogarithmNearOne());
+  Print("kSineNearZero", "sin x for x near 2^-32 .. 2^-29: x less a half-integer of ulps.",
+        SineNearZero());
+  Print("kExponentialNearZero",
+        "e^x for |x| from 2^-65 to 2^-50: the logarithms of the midpoints near 1, rounded.",
+        ExponentialNearZero());
   std::printf("}  // namespace precise_attempt\n");
   return 0;
 }

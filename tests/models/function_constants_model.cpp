@@ -93,6 +93,20 @@ Constant OfSixtyFourths(Function f, int j) {
   return WordsOf(v.get());
 }
 
+Constant TwoToSixtyFourths(int j) {
+  Number v;
+  mpfr_set_si_2exp(v.get(), j, -6, MPFR_RNDN);
+  mpfr_exp2(v.get(), v.get(), MPFR_RNDN);
+  return WordsOf(v.get());
+}
+
+Constant TwoToFourThousandNinetySixths(int j) {
+  Number v;
+  mpfr_set_si_2exp(v.get(), j, -12, MPFR_RNDN);
+  mpfr_exp2(v.get(), v.get(), MPFR_RNDN);
+  return WordsOf(v.get());
+}
+
 Constant MinusLogOf(std::uint32_t multiplier, int bits) {
   Number v;
   mpfr_set_ui_2exp(v.get(), multiplier, -bits, MPFR_RNDN);

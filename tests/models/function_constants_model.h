@@ -18,6 +18,10 @@ Constant PiOverTwo();
 Constant Ln2();
 // f(j/64).
 Constant OfSixtyFourths(Function f, int j);
+// 2^(j/64).
+Constant TwoToSixtyFourths(int j);
+// 2^(j/4096).
+Constant TwoToFourThousandNinetySixths(int j);
 // -ln(multiplier × 2^-bits).
 Constant MinusLogOf(std::uint32_t multiplier, int bits);
 std::array<std::uint32_t, console::functions::tables::kTwoOverPiWordCount> TwoOverPiWords();

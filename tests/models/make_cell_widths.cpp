@@ -1,5 +1,5 @@
 // Writes console/terminal/cell_widths_tables.cpp from the C library's widths
-// in its C.UTF-8 locale, once at development time:
+// in its C.UTF-8 locale and Unicode 15.1's additions, once at development time:
 // make_cell_widths > console/terminal/cell_widths_tables.cpp, then
 // clang-format. cell_widths_test checks the table against the same widths.
 #include <cstdio>

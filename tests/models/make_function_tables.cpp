@@ -66,6 +66,11 @@ int main() {
                  [](int j) { return model::OfSixtyFourths(Function::kSine, j); });
   PrintConstants("kCosineOfSixtyFourths", 0, tables::kSineCosinePoints - 1,
                  [](int j) { return model::OfSixtyFourths(Function::kCosine, j); });
+  PrintConstants("kTwoToSixtyFourths", 0, tables::kTwoToSixtyFourthsPoints - 1,
+                 model::TwoToSixtyFourths);
+  PrintConstants("kTwoToFourThousandNinetySixths", 0,
+                 tables::kTwoToFourThousandNinetySixthsPoints - 1,
+                 model::TwoToFourThousandNinetySixths);
   PrintConstants("kMinusLogStep1", tables::kLogFirstStep1, tables::kLogLastStep1, [](int i) {
     return model::MinusLogOf(tables::LogStep1Multiplier(i), tables::kLogStep1Bits);
   });

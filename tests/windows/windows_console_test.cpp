@@ -244,6 +244,37 @@ TEST_F(WindowsConsoleSeam, TimedReadTimesOutAndTypeAheadCanBeDiscarded) {
   EXPECT_EQ(platform::ReadConsoleByte(50), platform::kTimedOut);
 }
 
+// The records are read in batches: more keys than one holds arrive whole and
+// in order; what the batch read holds is type-ahead too, and the break is
+// seen before its next key.
+TEST_F(WindowsConsoleSeam, KeysBeyondOneBatchOfRecordsArriveInOrder) {
+  platform::OpenConsole();
+  std::string typed;
+  for (int i = 0; i < 300; ++i) {
+    const char letter = static_cast<char>('a' + i * 7 % 26);
+    Press(static_cast<WORD>(letter - 'a' + 'A'), static_cast<wchar_t>(letter));
+    typed += letter;
+  }
+  EXPECT_EQ(ReadAvailable(), typed);
+}
+
+TEST_F(WindowsConsoleSeam, DiscardedTypeAheadIncludesTheRecordsAlreadyRead) {
+  platform::OpenConsole();
+  for (const char letter : {'q', 'w', 'e'}) Press(static_cast<WORD>(letter - 32), letter);
+  EXPECT_EQ(platform::ReadConsoleByte(50), 'q');
+  platform::DiscardTypeAhead();
+  EXPECT_EQ(platform::ReadConsoleByte(50), platform::kTimedOut);
+}
+
+TEST_F(WindowsConsoleSeam, BreakIsSeenBeforeTheNextKeyOfABatch) {
+  platform::OpenConsole();
+  for (const char letter : {'q', 'w'}) Press(static_cast<WORD>(letter - 32), letter);
+  EXPECT_EQ(platform::ReadConsoleByte(50), 'q');
+  platform::HandleConsoleControl(CTRL_BREAK_EVENT);
+  EXPECT_EQ(platform::ReadConsoleByte(50), platform::kInterrupted);
+  platform::ClearBreak();
+}
+
 TEST_F(WindowsConsoleSeam, CtrlBreakWakesAWaitingRead) {
   platform::OpenConsole();
   std::thread breaker([] {

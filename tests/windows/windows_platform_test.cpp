@@ -1,15 +1,20 @@
 // The Windows side of the seam where it needs no console: Ctrl+Break through
-// the control handler (which no key of wine's can send), the time of day,
-// and the UTF-8 text the console is written in.
+// the control handler (which no key of wine's can send), standard input
+// without a console, the time of day, and the UTF-8 text the console is
+// written in.
 #include "platform/windows_platform.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <console/console.h>
 #include <console/input.h>
+
 #include "platform/platform.h"
 #include "platform/windows_platform_console.h"
 #include "scripted_terminal.h"
@@ -78,6 +83,69 @@ TEST(WindowsControlHandler, ClosingLogoffAndShutdownAreLeftToTheSystemAndRequest
     EXPECT_FALSE(HandleConsoleControl(event));
     EXPECT_FALSE(console::platform::BreakRequested());
   }
+}
+
+// Standard input as the test sets it, for the seam's plain streams; the
+// one before put back at the end. Under a terminal wine gives the test a
+// console, and the seam then reads it, not standard input.
+class WindowsPlainInput : public testing::Test {
+ protected:
+  void TearDown() override {
+    console::platform::CloseConsole();
+    SetStdHandle(STD_INPUT_HANDLE, saved_);
+  }
+  void OpenWithStandardInput(HANDLE input) {
+    SetStdHandle(STD_INPUT_HANDLE, input);
+    console::platform::OpenConsole();
+    if (console::platform::Kind() != console::platform::ConsoleKind::kPlainStreams) {
+      GTEST_SKIP() << "a console is there; run without a terminal";
+    }
+  }
+
+ private:
+  HANDLE saved_ = GetStdHandle(STD_INPUT_HANDLE);
+};
+
+// No handle handed over, or one no object has (closed before the start),
+// as a closed descriptor is on POSIX: the end of the input, not a read error.
+TEST_F(WindowsPlainInput, NoStandardInputIsTheEndOfTheInput) {
+  const HANDLE closed = reinterpret_cast<HANDLE>(std::uintptr_t{0x7ffffff0});
+  const struct {
+    HANDLE input;
+    const char* name;
+  } cases[] = {{nullptr, "none"}, {INVALID_HANDLE_VALUE, "invalid"}, {closed, "closed"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenWithStandardInput(c.input);
+    EXPECT_EQ(console::platform::ReadConsoleByte(-1), console::platform::kEndOfInput);
+  }
+}
+
+// A read that waits on a pipe which stays open is woken by Ctrl+Break. Were
+// it not, the pipe is closed after a while, so that the test ends.
+TEST_F(WindowsPlainInput, CtrlBreakWakesAReadWaitingOnAnOpenPipe) {
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 0));
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(writeEnd, "12", 2, &written, nullptr));
+  OpenWithStandardInput(readEnd);
+  EXPECT_EQ(console::platform::ReadConsoleByte(-1), '1');
+  EXPECT_EQ(console::platform::ReadConsoleByte(-1), '2');
+  HANDLE answered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  bool wokenByTheBreak = false;
+  std::thread breaker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    HandleConsoleControl(CTRL_BREAK_EVENT);
+    wokenByTheBreak = WaitForSingleObject(answered, 30000) == WAIT_OBJECT_0;
+    CloseHandle(writeEnd);  // the read still waiting ends too
+  });
+  const int result = console::platform::ReadConsoleByte(-1);
+  SetEvent(answered);
+  breaker.join();
+  EXPECT_TRUE(wokenByTheBreak) << "the read went on until the pipe was closed";
+  EXPECT_EQ(result, console::platform::kInterrupted);
+  console::platform::ClearBreak();
+  CloseHandle(answered);
 }
 
 long long HundredthsOfDay(const SYSTEMTIME& t) {

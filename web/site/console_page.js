@@ -124,6 +124,12 @@
       this.ended = true;
       whenShown(() => showEnd('exited with code ' + code));
     }
+
+    // Called by the page, for a run that ended abnormally.
+    stop(reason) {
+      this.ended = true;
+      whenShown(() => showEnd('stopped: ' + reason));
+    }
   }
 
   // After the terminal has taken in everything written so far, and drawn it:
@@ -135,6 +141,46 @@
   function showEnd(text) {
     statusLine.textContent = text;
     runAgain.hidden = false;
+  }
+
+  // main's argv as a C program's start gives it: the program's name and the
+  // null pointer, on the module's stack, above main's frames.
+  function argumentVector(module) {
+    const name = new TextEncoder().encode(program + '\0');
+    const text = module.stackAlloc(name.length);
+    module.HEAPU8.set(name, text);
+    const vector = module.stackAlloc(8);
+    module.HEAPU32.set([text, 0], vector >> 2);
+    return vector;
+  }
+
+  // What a C++ exception reaches the page as: a number, where its object is.
+  function reasonOf(thrown) {
+    return typeof thrown === 'number' ? 'uncaught exception' : String(thrown);
+  }
+
+  // Runs main, waiting out its key waits, and ends the run the way the
+  // program ended it when the layer has not (the layer's own ends come
+  // through end): a return from main or an exit shows its code as a POSIX
+  // shell sees it, an escaping exception or a trap stops the run. The
+  // console is closed first, so the last statement's text is on the screen.
+  async function runMain(module, thisRun) {
+    let ending;
+    try {
+      const code = await module.ccall('main', 'number', ['number', 'number'], [1, argumentVector(module)], {
+        async: true,
+      });
+      ending = () => thisRun.end(code & 0xff);
+    } catch (thrown) {
+      if (thisRun.ended) return;  // an abort, shown already
+      if (thrown instanceof Object && thrown.name === 'ExitStatus') {
+        ending = () => thisRun.end(thrown.status & 0xff);
+      } else {
+        ending = () => thisRun.stop(reasonOf(thrown));
+      }
+    }
+    module._console_close_at_run_end();
+    ending();
   }
 
   let run = null;
@@ -154,8 +200,10 @@
     statusLine.textContent = 'running';
     runAgain.hidden = true;
     standardOutput.textContent = '';
+    // The module once it is ready to run main.
+    let started = null;
     createConsoleProgram({
-      arguments: [],
+      noInitialRun: true,
       consoleHost: thisRun,
       instantiateWasm(imports, receiveInstance) {
         compiledModule
@@ -166,9 +214,12 @@
       print: (line) => thisRun.showStandardOutput(line + '\n'),
       printErr: (line) => console.warn(line),
       onAbort: (what) => {
-        thisRun.ended = true;
-        whenShown(() => showEnd('stopped: ' + what));
+        if (started !== null) started._console_close_at_run_end();
+        thisRun.stop(what || 'aborted');
       },
+    }).then((module) => {
+      started = module;
+      return runMain(module, thisRun);
     });
   }
 

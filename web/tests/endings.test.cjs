@@ -1,6 +1,9 @@
 // How a run ends in the page: Ctrl+C and Ctrl+Break (Ctrl+Pause in a
-// browser) show ^C and end with 255, wherever the program waits; the end is
-// shown only once the screen shows the run's last line.
+// browser) show ^C and end with 255, wherever the program waits; a return
+// from main and an exit end with the program's code, an exception and an
+// abort stop the run, each showing the text written before it; the end is
+// shown only once the screen shows the run's last line. The site's pages
+// are under site/, the ending exercises' under ending_pages/.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -12,9 +15,9 @@ const browser = browserAroundTests();
 // Each program at its final key wait; matrows at a frozen time, so its
 // screen is known.
 const kFinalWaits = [
-  { page: 'loopsum.html', lastRow: 11, last: 's =  0.075' },
-  { page: 'matrows.html', lastRow: 13, last: 'index min: 3', frozenAt: Date.UTC(2026, 0, 1) },
-  { page: 'piecewise.html', lastRow: 2, last: 'f =  0.997', typed: '2' },
+  { page: 'site/loopsum.html', lastRow: 11, last: 's =  0.075' },
+  { page: 'site/matrows.html', lastRow: 13, last: 'index min: 3', frozenAt: Date.UTC(2026, 0, 1) },
+  { page: 'site/piecewise.html', lastRow: 2, last: 'f =  0.997', typed: '2' },
 ];
 
 // Ctrl+C; Ctrl+Break as a browser reports it: Ctrl+Pause, or the Cancel key
@@ -51,7 +54,7 @@ test('a break at the final key wait shows ^C on the next row and ends with 255',
 
 test('a break at the prompt ends the line with ^C and the run with 255', async () => {
   for (const key of kBreakKeys) {
-    const run = await browser.open('piecewise.html');
+    const run = await browser.open('site/piecewise.html');
     await run.waitForRow(1, 'x =');
     await run.type('12');
     await run.waitForRow(1, 'x = 12');
@@ -64,7 +67,7 @@ test('a break at the prompt ends the line with ^C and the run with 255', async (
 });
 
 test('a normal end is shown once the last line is drawn, and the page offers another run', async () => {
-  const run = await browser.open('piecewise.html');
+  const run = await browser.open('site/piecewise.html');
   await run.waitForRow(1, 'x =');
   await run.type('3');
   await run.press('Enter');
@@ -76,4 +79,61 @@ test('a normal end is shown once the last line is drawn, and the page offers ano
   assert.deepEqual(atEnd.drawn, expected);
   assert.equal(await run.page.$eval('#run-again', (button) => button.hidden), false);
   await run.close();
+});
+
+// The end line of a run that has ended, whichever way.
+async function waitForEnd(run) {
+  try {
+    await run.page.waitForFunction(
+      () => !['loading', 'running'].includes(document.getElementById('exit-status').textContent),
+      { timeout: 20000, polling: 10 },
+    );
+  } catch (error) {
+    throw new Error(`the run did not end; the screen:\n${await run.describe()}`);
+  }
+  return run.text('#exit-status');
+}
+
+// The ways an exercise ends without EndProgram, each after the line
+// "before the end: WAY" that no CheckIo has shown (web/tests/exercises/
+// ending_on_page.cpp); the abort's message is the runtime's, on standard
+// error.
+const kEndings = [
+  { way: 'return-3', status: 'exited with code 3' },
+  { way: 'exit-4', status: 'exited with code 4' },
+  { way: 'exception', status: 'stopped: uncaught exception' },
+  { way: 'abort', status: 'stopped: aborted', errors: ['Aborted()'] },
+];
+
+test('a return from main, an exit, an exception and an abort show the line before them, then their end', async () => {
+  for (const { way, status, errors = [] } of kEndings) {
+    // Right away, and from code resumed after a key wait.
+    for (const afterAKey of [false, true]) {
+      const exercise = `ending_${way.replace('-', '_')}${afterAKey ? '_after_a_key' : ''}`;
+      const run = await browser.open(`ending_pages/${exercise}.html`);
+      // A second run of the page ends the same way.
+      for (const time of ['first', 'again']) {
+        const name = `${exercise}, ${time}`;
+        const lines = [];
+        if (afterAKey) {
+          await run.waitForRow(0, 'a key:');
+          await run.press('k');
+          lines.push('a key:');
+        }
+        lines.push(`before the end: ${way}`);
+        assert.equal(await waitForEnd(run), status, name);
+        assert.deepEqual(await run.screen(), { rows: screenOf(lines), cursor: [lines.length, 0] }, name);
+        if (time === 'first' && status.startsWith('exited')) {
+          const atEnd = await run.atEnd();
+          assert.deepEqual(atEnd.rows, screenOf(lines), name);
+          assert.deepEqual(atEnd.drawn, screenOf(lines), name);
+        }
+        assert.equal(await run.text('#standard-output'), '', name);
+        assert.equal(await run.page.$eval('#run-again', (button) => button.hidden), false, name);
+        if (time === 'first') await run.runAgain();
+      }
+      assert.deepEqual(run.errors, [...errors, ...errors], exercise);
+      await run.close();
+    }
+  }
 });

@@ -1,6 +1,6 @@
-// The web kit as a teacher gets it: newton, built out of this tree against
-// the installed kit, in the page console_add_exercise made for it, served
-// from its build folder alone.
+// The web kit as a teacher gets it: the exercises (newton, the teacher's
+// square), each built out of this tree against the installed kit, in the page
+// console_add_exercise made for it, served from its own build folder alone.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -11,15 +11,25 @@ const { browserAroundTests, screenOf } = require('./browser_session.cjs');
 
 const browser = browserAroundTests();
 
-// Every request went to the folder, which answered each with its file.
-function assertServedByTheFolder(run) {
-  for (const url of run.requests) assert.equal(new URL(url).origin, browser.origin, url);
+// The site holds one build folder per exercise, named after it.
+function pageOf(exercise) {
+  return `${exercise}/${exercise}.html`;
+}
+
+// Every request went to the exercise's own folder, which answered each with
+// its file.
+function assertServedByItsFolder(run, exercise) {
+  for (const url of run.requests) {
+    const { origin, pathname } = new URL(url);
+    assert.equal(origin, browser.origin, url);
+    assert.ok(pathname.startsWith(`/${exercise}/`), url);
+  }
   assert.deepEqual(run.failedRequests, []);
   for (const { url, status } of run.responses) assert.equal(status, 200, url);
 }
 
 test('newton finds the root of 2, waits for a key and exits 0; its page stands alone', async () => {
-  const run = await browser.open('newton.html');
+  const run = await browser.open(pageOf('newton'));
   await run.waitForRow(1, 'a =');
   await run.type('2');
   await run.press('Enter');
@@ -36,19 +46,48 @@ test('newton finds the root of 2, waits for a key and exits 0; its page stands a
   assert.deepEqual(await run.page.$$eval('a', (links) => links.map((a) => a.getAttribute('href'))), []);
   assert.equal(await run.page.title(), 'newton');
   assert.match(await run.text('#description'), /^Usage: newton \[OPTION\]\n/);
-  assertServedByTheFolder(run);
-  assert.ok(fs.existsSync(path.join(process.env.CONSOLE_SITE, 'xterm-LICENSE.txt')));
+  assertServedByItsFolder(run, 'newton');
+  assert.ok(fs.existsSync(path.join(process.env.CONSOLE_SITE, 'newton', 'xterm-LICENSE.txt')));
   assert.deepEqual(run.errors, []);
   await run.close();
 });
 
-test('a line that is no number ends newton with run-time error 106 in the standard-output pane', async () => {
-  const run = await browser.open('newton.html');
-  await run.waitForRow(1, 'a =');
-  await run.type('abc');
+// square returns from main after its key, with no EndProgram: the page
+// still sees the run end, and with 0.
+test("the teacher's square of 3 shows 10.000, and returning from main after a key exits 0", async () => {
+  const run = await browser.open(pageOf('square'));
+  await run.waitForRow(0, 'x =');
+  await run.type('3');
   await run.press('Enter');
-  assert.equal(await run.waitForExit(), 106);
-  assert.match(await run.text('#standard-output'), /^Runtime error 106 at 0000:[0-9A-F]{4}\.\n$/);
-  assert.deepEqual((await run.screen()).rows, screenOf(["square root by Newton's method", 'a = abc']));
+  await run.waitForRow(1, 'x*x + 1 = 10.000');
+  assert.deepEqual(await run.screen(), { rows: screenOf(['x = 3', 'x*x + 1 = 10.000']), cursor: [2, 0] });
+  assert.equal(await run.text('#exit-status'), 'running');
+  await run.press('k');
+  assert.equal(await run.waitForExit(), 0);
+  assert.deepEqual((await run.screen()).rows, screenOf(['x = 3', 'x*x + 1 = 10.000']));
+  assert.equal(await run.text('#standard-output'), '');
+  assert.equal(await run.page.title(), 'square');
+  assert.match(await run.text('#description'), /^Usage: square \[OPTION\]\nAsks for a real x, prints x\*x \+ 1/);
+  assertServedByItsFolder(run, 'square');
+  assert.deepEqual(run.errors, []);
   await run.close();
 });
+
+// Each exercise's prompt, the row it is on, and the screen once "abc" is read.
+const malformedNumberCases = [
+  { exercise: 'newton', promptRow: 1, prompt: 'a =', screen: ["square root by Newton's method", 'a = abc'] },
+  { exercise: 'square', promptRow: 0, prompt: 'x =', screen: ['x = abc'] },
+];
+
+for (const { exercise, promptRow, prompt, screen } of malformedNumberCases) {
+  test(`a line that is no number ends ${exercise} with run-time error 106 in the standard-output pane`, async () => {
+    const run = await browser.open(pageOf(exercise));
+    await run.waitForRow(promptRow, prompt);
+    await run.type('abc');
+    await run.press('Enter');
+    assert.equal(await run.waitForExit(), 106);
+    assert.match(await run.text('#standard-output'), /^Runtime error 106 at 0000:[0-9A-F]{4}\.\n$/);
+    assert.deepEqual((await run.screen()).rows, screenOf(screen));
+    await run.close();
+  });
+}

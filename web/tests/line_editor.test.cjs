@@ -87,3 +87,63 @@ test('each editing key acts on the line as it stands', async () => {
     await run.close();
   }
 });
+
+// Characters outside ASCII, whose cells the editor learns from the page's
+// terminal: its answers to the cursor reports must reach the program, or
+// the rub-out takes the cells of the editor's own table, not those drawn.
+const kWideAndNarrow = [
+  ['grinning face', '\u{1F600}'],
+  ['watch', '\u231A'],
+  ['thumbs up, medium skin tone', '\u{1F44D}\u{1F3FD}'],
+  ['family of three', '\u{1F468}\u200D\u{1F469}\u200D\u{1F467}'],
+  ['red heart as emoji', '\u2764\uFE0F'],
+  ['shaking face (Unicode 15)', '\u{1FAE8}'],
+  ['soft hyphen', '\u00AD'],
+  ['ideograph', '\u4F60'],
+  ['e and a combining acute', 'e\u0301'],
+];
+
+// Waits until the program has written more to the screen than `from` bytes.
+function writtenPast(run, from) {
+  return run.page.waitForFunction((from) => window.consoleTestTap.written.length > from, {
+    timeout: 20000,
+    polling: 10,
+  }, from);
+}
+
+// "7", the character and "5" typed, then the rub-out keys, then "|"; gives
+// the prompt's row. "5" shows only once the terminal has been asked for the
+// character's cells and has answered (or the wait for it has run out).
+async function promptRowAfterRubOut(run, character, rubOut) {
+  await run.type('7');
+  await run.waitForRow(1, 'x = 7');
+  // Text outside ASCII reaches the page's terminal as a keyboard's input
+  // method gives it: inserted whole.
+  await run.page.keyboard.sendCharacter(character);
+  await run.type('5');
+  await run.waitForRow(1, /5$/);
+  for (const key of [...rubOut, '|']) {
+    const before = (await run.written()).length;
+    if (key === '|') await run.type(key);
+    else await run.press(key);
+    // An Esc is taken on its own only after the silence that follows it.
+    await writtenPast(run, before);
+  }
+  await run.waitForRow(1, /\|/);
+  return (await run.screen()).rows[1];
+}
+
+for (const [name, character] of kWideAndNarrow) {
+  for (const [rubOut, reads] of [
+    [['Escape'], 'x = |'],
+    [['Backspace', 'Backspace'], 'x = 7|'],
+  ]) {
+    test(`${name} typed and rubbed out by ${rubOut.join(', ')} as the page draws it`, async () => {
+      const run = await browser.open('piecewise.html');
+      await run.waitForRow(1, 'x =');
+      assert.equal(await promptRowAfterRubOut(run, character, rubOut), reads);
+      assert.deepEqual(run.errors, []);
+      await run.close();
+    });
+  }
+}

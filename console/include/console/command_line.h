@@ -1,5 +1,5 @@
-// The command line of an exercise, read in the GNU manner before its console
-// starts: --help and --version, and a clear word for anything else.
+// The command line of an exercise, read before its console starts: --help
+// and --version are answered; every other argument is ignored.
 #pragma once
 
 #include <string_view>
@@ -19,19 +19,17 @@ struct ExerciseIdentity {
 // does not, the layer's own, all empty, stands in.
 extern const ExerciseIdentity kThisExercise;
 
-// Returns at once when the command line holds no argument (or only "--"), so
-// such a run goes on exactly as without this call. Otherwise it answers and
-// ends the process without touching the terminal:
+// Returns at once, so the run goes on exactly as without arguments, unless an
+// argument before any "--" is exactly one of these; the first of them answers
+// and ends the process without touching the terminal:
 //   --help     "Usage: NAME [OPTION]", the usage text, the options and, if
 //              the exercise has a manual page, a pointer to it on standard
-//              output; exit code 0
+//              output ("man PAGE"; on Windows "doc\PAGE.txt", the page's text
+//              beside the program); exit code 0. On Windows "/?" is --help.
 //   --version  "NAME VERSION" on standard output; exit code 0
-//   any other  "NAME: unrecognized option '--x'", "NAME: invalid option -- 'x'"
-//              or "NAME: extra operand 'x'", then "Try 'NAME --help' for more
-//              information." on standard error; exit code 2
-// Long options may be abbreviated (--h, --vers). Options are looked at before
-// operands, in their order, as getopt does. If the help or version text cannot
-// be written, "NAME: write error" goes to standard error and the exit code is 1.
+// Every other argument, an abbreviation such as --h or --help=x included, is
+// ignored. If the help or version text cannot be written, "NAME: write error"
+// goes to standard error and the exit code is 1.
 void HandleCommandLine(int argc, const char* const* argv, const ExerciseIdentity& exercise);
 
 // The same for the exercise's own identity, kThisExercise.

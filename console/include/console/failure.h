@@ -30,7 +30,8 @@ constexpr Place PlaceOfLine(unsigned line) {
 std::uint16_t PendingIoError();
 
 // "Runtime error CCC at SSSS:OOOO." on standard output, after the console is
-// closed; exit code CCC (its low 8 bits).
+// closed; exit code CCC. A code of 0 or above 255, which no exit code could
+// carry, ends the run with 207 instead.
 [[noreturn]] void FailRun(std::uint16_t code, Place place);
 
 }  // namespace console

@@ -19,9 +19,11 @@ struct FixedText {
   std::string_view View() const { return std::string_view(chars.data(), length); }
 };
 
-// Decimal text with the given number of decimals (at most 18; a negative
-// count rounds to tens, hundreds…), rounded half away from zero on 18
-// significant digits; with decimals >= 0, 10^36 and more in scientific form.
+// Decimal text with the given number of decimals (above 18 counts as 18; a
+// negative count rounds to tens, hundreds…, the integer part's places kept
+// as zeros), rounded half away from zero on 18 significant digits; with
+// decimals >= 0, 10^36 and more in scientific form. Any 80-bit pattern:
+// INF, -INF, and NAN for NaNs and the encodings the x87 refuses.
 FixedText FormatFixed(const Ext80& value, std::int16_t decimals);
 
 }  // namespace console

@@ -16,8 +16,10 @@ struct ParsedNumber {
 };
 
 // Sign, digits with an optional point, an optional E or e exponent (decimal,
-// or hexadecimal after $) strictly between -4999 and 4999. Pure: the working
-// arithmetic's fault flags are as they were when it returns.
+// or hexadecimal after $) strictly between -4999 and 4999; any other byte
+// ends the number. A text of any length: digits whose value overflows as
+// they are gathered are refused, as a value that overflows is. Pure: the
+// working arithmetic's fault flags are as they were when it returns.
 ParsedNumber ParseNumber(std::string_view text);
 
 }  // namespace console

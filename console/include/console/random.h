@@ -20,4 +20,9 @@ void NextSeed();
 // Advances the seed and returns (seed XOR 2^31) / 2^32, exactly, in [0, 1).
 Ext80 RandomFraction();
 
+// Advances the seed and returns floor(range × the fraction RandomFraction
+// would have given), ((seed XOR 2^31) × range) >> 32 exactly: in [0, range),
+// and 0 for range 0, which advances the seed all the same.
+std::uint32_t RandomInteger(std::uint32_t range);
+
 }  // namespace console

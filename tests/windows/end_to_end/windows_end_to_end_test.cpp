@@ -2,9 +2,14 @@
 // pseudo-terminal, its console drawn by wine's console onto the terminal and
 // rendered by libvterm. The screens must be those of the POSIX build.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -12,8 +17,13 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
+#include <sstream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "program_lines.h"
@@ -165,6 +175,153 @@ TEST(WindowsLoopsum, WithoutAConsoleWritesThePlainLinesAndEndsAtEndOfInput) {
   EXPECT_EQ(run.standardError, "");
 }
 
+// A run with no terminal, as RunWithoutTerminal makes it, but with its
+// standard input closed (`<&-`) or a pipe the test holds open with the bytes
+// written into it, so that only the program can end the run.
+enum class HeldInput { kClosed, kOpenPipe };
+
+class HeldInputRun {
+ public:
+  HeldInputRun(const std::string& program, HeldInput held, std::string_view bytes = "") {
+    int in[2], out[2], err[2];
+    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();  // no controlling terminal
+      dup2(out[1], STDOUT_FILENO);
+      dup2(err[1], STDERR_FILENO);
+      if (held == HeldInput::kOpenPipe) {
+        dup2(in[0], STDIN_FILENO);
+      } else {
+        close(STDIN_FILENO);
+      }
+      for (int fd = 3; fd < 256; ++fd) close(fd);
+      execl(WINE_LAUNCHER, WINE_LAUNCHER, program.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    input_ = in[1];
+    output_ = out[0];
+    error_ = err[0];
+    signal(SIGPIPE, SIG_IGN);
+    if (write(input_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+      ADD_FAILURE() << "the input pipe took not all of " << testing::PrintToString(bytes);
+    }
+  }
+  ~HeldInputRun() {
+    if (!ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    for (const int fd : {input_, output_, error_}) close(fd);
+  }
+  HeldInputRun(const HeldInputRun&) = delete;
+  HeldInputRun& operator=(const HeldInputRun&) = delete;
+
+  // Reads standard output until it ends with the text.
+  bool WaitForOutputEnding(std::string_view text, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!output.ends_with(text) && std::chrono::steady_clock::now() < deadline) Pump();
+    return output.ends_with(text);
+  }
+  void SendSignal(int signal) { kill(pid_, signal); }
+  // Waits for the end of both streams and of the run; the input stays open.
+  harness::ExitStatus WaitForExit(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while ((outputOpen_ || errorOpen_) && std::chrono::steady_clock::now() < deadline) Pump();
+    harness::ExitStatus status;
+    int waited = 0;
+    while (!ended_ && std::chrono::steady_clock::now() < deadline) {
+      ended_ = waitpid(pid_, &waited, WNOHANG) == pid_;
+      if (!ended_) std::this_thread::sleep_for(5ms);
+    }
+    status.timedOut = !ended_;
+    status.exited = ended_ && WIFEXITED(waited);
+    if (status.exited) status.code = WEXITSTATUS(waited);
+    return status;
+  }
+
+  std::string output;
+  std::string error;
+
+ private:
+  void Pump() {
+    pollfd fds[2] = {{outputOpen_ ? output_ : -1, POLLIN, 0},
+                     {errorOpen_ ? error_ : -1, POLLIN, 0}};
+    if (poll(fds, 2, 50) <= 0) return;
+    char buffer[4096];
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].revents == 0) continue;
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        (i == 0 ? outputOpen_ : errorOpen_) = false;
+      } else {
+        (i == 0 ? output : error).append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+  }
+
+  pid_t pid_ = -1;
+  int input_ = -1, output_ = -1, error_ = -1;
+  bool outputOpen_ = true, errorOpen_ = true;
+  bool ended_ = false;
+};
+
+std::string PlainLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// As on POSIX: a break while a read waits on a pipe that stays open ends the
+// run at once, not when the input ends; wine gives the interrupt signal to
+// the program as Ctrl+C. The bytes typed into the open line are not echoed.
+TEST(WindowsPlainStreams, InterruptSignalWhileAReadWaitsOnAnOpenPipeEndsTheRunWith255) {
+  const struct {
+    const char* program;
+    const char* bytes;
+    std::string waiting;  // the output when the read waits
+  } cases[] = {
+      {PIECEWISE_PATH, "12", "input x\r\nx = "},
+      {LOOPSUM_PATH, "", PlainLines(kLoopsumLines)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    HeldInputRun run(c.program, HeldInput::kOpenPipe, c.bytes);
+    ASSERT_TRUE(run.WaitForOutputEnding(c.waiting, kStartTimeout)) << run.output << run.error;
+    run.SendSignal(SIGINT);
+    const harness::ExitStatus status = run.WaitForExit(30s);
+    EXPECT_FALSE(status.timedOut) << "still reading the open pipe";
+    EXPECT_TRUE(status.exited);
+    EXPECT_EQ(status.code, 255);
+    EXPECT_EQ(run.output, c.waiting + "^C\r\n");
+    EXPECT_EQ(run.error, "");
+  }
+}
+
+// A closed standard input is the end of the input, as on POSIX.
+TEST(WindowsPlainStreams, ClosedStandardInputIsTheEndOfTheInput) {
+  const struct {
+    const char* program;
+    int code;
+    std::string output;
+  } cases[] = {
+      {LOOPSUM_PATH, 0, PlainLines(kLoopsumLines)},
+      {PIECEWISE_PATH, 106, PlainLines({"input x", "x = ", ErrorLine(106)})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    HeldInputRun run(c.program, HeldInput::kClosed);
+    const harness::ExitStatus status = run.WaitForExit(kStartTimeout);
+    EXPECT_TRUE(status.exited);
+    EXPECT_EQ(status.code, c.code);
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(run.error, "");
+  }
+}
+
 // Starts piecewise and waits for its prompt.
 struct WaitingPiecewise {
   explicit WaitingPiecewise(SessionOptions options = {})
@@ -248,6 +405,37 @@ TEST(WindowsLineEditor, CtrlCWhileTypingShowsCaretCAndEndsWith255) {
   EXPECT_EQ(run.session.Screen(), Screen({"input x", "x = 12^C"}));
 }
 
+// A paste of thousands of keys, which the console's input records bring in
+// batches: every key is read, in its order. Digits and Backspaces come in a
+// fixed pseudo-random order, so a key lost, doubled or moved leaves another line.
+TEST(WindowsLineEditor, ALongPasteIsReadWholeAndInOrder) {
+  constexpr std::size_t kKeys = 6000;
+  constexpr std::size_t kLongestLine = 70;  // one row, below the line's limit
+  std::string paste = "0.";
+  std::string line = paste;
+  std::uint32_t seed = 2024;
+  while (paste.size() < kKeys) {
+    seed = seed * 1103515245u + 12345u;
+    const unsigned draw = (seed >> 16) % 20;
+    const bool rubOut = line.size() >= kLongestLine || (draw >= 10 && line.size() > 2);
+    if (rubOut) {
+      paste += '\x7f';
+      line.pop_back();
+    } else {
+      paste += static_cast<char>('0' + draw % 10);
+      line += paste.back();
+    }
+  }
+  WaitingPiecewise run;
+  run.session.Type(paste + "\r");
+  ASSERT_TRUE(run.session.WaitForScreen(
+      [](const std::vector<std::string>& rows) { return rows[2].starts_with("f = "); }, 120s))
+      << run.session.Diagnosis();
+  EXPECT_EQ(run.session.Screen()[1], "x = " + line);
+  run.session.Type("k");
+  ExpectEnd(run.session, 0);
+}
+
 // The error line on a redirected standard output: its bytes exactly, CR LF
 // and no C library's text mode between.
 TEST(WindowsRunTimeError, ErrorLineBytesOnStandardOutputAndItsExitCode) {
@@ -276,6 +464,20 @@ TEST(WindowsRunTimeError, ErrorLineOnTheTerminalWhenStandardOutputIsIt) {
 
 // The time of day just before and just after the run bound the seed: some
 // hundredth in that window gives the matrix shown.
+// An exercise that returns 3 from main after its key wait: the console
+// handed back, its last line shown, its own exit code.
+TEST(WindowsEnding, ReturnFromMainAfterAKeyKeepsItsCodeAndItsText) {
+  SessionOptions options;
+  options.arguments = {"return-3-after-a-key"};
+  const std::unique_ptr<TerminalSession> session = StartUnderWine(ENDING_WAYS_PATH, options);
+  ASSERT_TRUE(session->WaitForRow(0, "a key:", kStartTimeout)) << session->Diagnosis();
+  ASSERT_TRUE(WaitForWineRawMode(*session)) << session->Diagnosis();
+  session->Type("k");
+  ExpectEnd(*session, 3);
+  EXPECT_TRUE(session->WaitForRow(1, "before the end: return-3-after-a-key", 1s))
+      << session->Diagnosis();
+}
+
 TEST(WindowsMatrows, ShowsTheMatrixOfAMomentOfItsRun) {
   SessionOptions options;
   options.environment = {"TZ=UTC"};
@@ -312,10 +514,58 @@ TEST(WindowsCommandLine, HelpAndVersionWithoutAConsole) {
         << help.standardOutput;
     EXPECT_NE(help.standardOutput.find("      --version  output version information and exit\n"),
               std::string::npos);
-    const harness::PlainRun refused = harness::RunWithoutTerminal(path, "", kStartTimeout, {"-x"});
-    EXPECT_EQ(refused.status.code, 2);
-    EXPECT_EQ(refused.standardError, std::string(name) + ": invalid option -- 'x'\nTry '" + name +
-                                         " --help' for more information.\n");
+    EXPECT_TRUE(help.standardOutput.ends_with(std::string("\n\nFull documentation: doc\\") + name +
+                                              ".txt\n"))
+        << help.standardOutput;
+    // "/?" asks for the help as Windows' own commands take it.
+    const harness::PlainRun slashQuestionMark =
+        harness::RunWithoutTerminal(path, "", kStartTimeout, {"/?"});
+    EXPECT_EQ(slashQuestionMark.status.code, 0);
+    EXPECT_EQ(slashQuestionMark.standardOutput, help.standardOutput);
+    EXPECT_EQ(slashQuestionMark.standardError, "");
+  }
+}
+
+// Any other argument is ignored, "/?" after "--" and other slash words too:
+// the run is the one without arguments, at a console and without one.
+TEST(WindowsCommandLine, OtherArgumentsLeaveTheRunAsWithoutArguments) {
+  const std::vector<std::string> ignored[] = {
+      {"extra"}, {"--no-such-option"},  {"-x", "y"},  {"--", "--help"},
+      {"-"},     {"--he=lp", "1", "2"}, {"--", "/?"}, {"/h"},
+      {"--h"},
+  };
+  const harness::PlainRun bareLoopsum =
+      harness::RunWithoutTerminal(LOOPSUM_PATH, "", kStartTimeout);
+  const harness::PlainRun barePiecewise =
+      harness::RunWithoutTerminal(PIECEWISE_PATH, "2\n", kStartTimeout);
+  ASSERT_EQ(bareLoopsum.status.code, 0);
+  ASSERT_EQ(barePiecewise.status.code, 0);
+  for (const std::vector<std::string>& arguments : ignored) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    SessionOptions options;
+    options.arguments = arguments;
+    {
+      WaitingLoopsum run(options);
+      EXPECT_EQ(run.session.Screen(), Screen(kLoopsumLines));
+      run.session.Type("x");
+      ExpectEnd(run.session, 0);
+    }
+    {
+      WaitingPiecewise run(options);
+      run.session.Type("2\r");
+      ASSERT_TRUE(run.session.WaitForRow(2, "f =  0.997")) << run.session.Diagnosis();
+      EXPECT_EQ(run.session.Screen(), Screen({"input x", "x = 2", "f =  0.997"}));
+      run.session.Type(" ");
+      ExpectEnd(run.session, 0);
+    }
+    for (const auto& [path, input, bare] : {std::tuple{LOOPSUM_PATH, "", &bareLoopsum},
+                                            std::tuple{PIECEWISE_PATH, "2\n", &barePiecewise}}) {
+      const harness::PlainRun plain =
+          harness::RunWithoutTerminal(path, input, kStartTimeout, arguments);
+      EXPECT_EQ(plain.status.code, bare->status.code) << path;
+      EXPECT_EQ(plain.standardOutput, bare->standardOutput) << path;
+      EXPECT_EQ(plain.standardError, bare->standardError) << path;
+    }
   }
 }
 
@@ -400,22 +650,178 @@ std::string WindowsPackage::unpacked_;
 std::string WindowsPackage::failure_;
 std::string WindowsPackage::buildLog_;
 
+const char* const kProgramNames[] = {"loopsum", "matrows", "piecewise"};
+
+std::string ContentOf(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The programs at the top, where a user starts them; the texts beside them.
 TEST_F(WindowsPackage, HoldsTheProgramsTheLicenceTheReadmeAndTheManualPages) {
-  for (const char* file :
-       {"bin/loopsum.exe", "bin/matrows.exe", "bin/piecewise.exe", "LICENSE.txt", "README.txt",
-        "doc/loopsum.txt", "doc/matrows.txt", "doc/piecewise.txt"}) {
-    EXPECT_TRUE(fs::is_regular_file(unpacked_ + "/" + file)) << file;
-  }
-  // Nothing else: no DLL has to stand beside the programs.
-  std::size_t files = 0;
+  std::vector<std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(unpacked_)) {
-    if (entry.is_regular_file()) ++files;
+    if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), unpacked_).string());
   }
-  EXPECT_EQ(files, 8u);
+  std::sort(files.begin(), files.end());
+  // Nothing else: no DLL has to stand beside the programs.
+  const std::vector<std::string> expected = {
+      "LICENSE.txt",       "README.txt",  "doc/loopsum.txt", "doc/matrows.txt",
+      "doc/piecewise.txt", "loopsum.exe", "matrows.exe",     "piecewise.exe"};
+  EXPECT_EQ(files, expected);
+}
+
+// Notepad and type show them alike: every line ends in CR LF.
+TEST_F(WindowsPackage, EveryTextEndsItsLinesInCrLf) {
+  for (const char* text :
+       {"README.txt", "LICENSE.txt", "doc/loopsum.txt", "doc/matrows.txt", "doc/piecewise.txt"}) {
+    SCOPED_TRACE(text);
+    const std::string content = ContentOf(unpacked_ + "/" + text);
+    ASSERT_TRUE(content.ends_with("\r\n"));
+    std::size_t lineFeeds = 0;
+    for (std::size_t i = 0; i < content.size(); ++i) {
+      if (content[i] == '\n') {
+        ++lineFeeds;
+        EXPECT_TRUE(i > 0 && content[i - 1] == '\r') << "a bare LF at byte " << i;
+      } else if (content[i] == '\r') {
+        EXPECT_TRUE(i + 1 < content.size() && content[i + 1] == '\n') << "a bare CR at byte " << i;
+      }
+    }
+    EXPECT_GT(lineFeeds, 10u);
+  }
+}
+
+// The README a Windows user opens, not the developers' one; the pages
+// without what only a POSIX system has.
+TEST_F(WindowsPackage, ItsTextsAreForAWindowsUser) {
+  const struct {
+    const char* text;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  } cases[] = {
+      {"README.txt",
+       {"loopsum", "matrows", "piecewise", "cmd", "PowerShell", ".\\loopsum", "Windows Terminal",
+        "Ctrl+C", "Ctrl+Break", "doc\\loopsum.txt", "/?", "MIT License", "LICENSE.txt",
+        std::string("Console exercises ") + PROJECT_VERSION},
+       {"./check", "apt-get", "cmake", "man ", "sudo", "```", "\x1b"}},
+      {"doc/loopsum.txt",
+       {"/?     is taken as --help.", "Ctrl+Break does the same.", "after Ctrl+C or Ctrl+Break.",
+        "doc\\matrows.txt", "> loopsum"},
+       {"matrows(1)", "SIGINT", "SIGTSTP", "stty", "$ loopsum",
+        "\xe2\x80\x90" /* a hyphenation's ‐ */}},
+      {"doc/matrows.txt",
+       {"/?     is taken as --help.", "Ctrl+Break does the same.", "doc\\piecewise.txt"},
+       {"loopsum(1)", "SIGINT", "SIGTSTP", "stty", "$ matrows", "\xe2\x80\x90"}},
+      {"doc/piecewise.txt",
+       {"/?     is taken as --help.", "Ctrl+Break", "doc\\loopsum.txt",
+        "255    after Ctrl+C or Ctrl+Break.", "> piecewise"},
+       {"loopsum(1)", "SIGINT", "SIGTSTP", "stty", "LC_CTYPE", "$ piecewise", "\xe2\x80\x90"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string content = ContentOf(unpacked_ + "/" + c.text);
+    for (const std::string& words : c.present) {
+      EXPECT_NE(content.find(words), std::string::npos) << "no \"" << words << "\"";
+    }
+    for (const std::string& words : c.absent) {
+      EXPECT_EQ(content.find(words), std::string::npos) << "\"" << words << "\" is there";
+    }
+  }
+}
+
+// The help names a file that is in the package beside the program, and "/?"
+// answers with the same text.
+TEST_F(WindowsPackage, ItsProgramsHelpPointsToTheirTextBesideThem) {
+  const std::string pointer = "Full documentation: ";
+  for (const char* name : kProgramNames) {
+    SCOPED_TRACE(name);
+    const std::string program = unpacked_ + "/" + name + ".exe";
+    const harness::PlainRun help =
+        harness::RunWithoutTerminal(program, "", kStartTimeout, {"--help"});
+    EXPECT_EQ(help.status.code, 0);
+    const std::size_t at = help.standardOutput.rfind(pointer);
+    ASSERT_NE(at, std::string::npos) << help.standardOutput;
+    std::string file = help.standardOutput.substr(at + pointer.size());
+    ASSERT_TRUE(file.ends_with("\n"));
+    file.pop_back();
+    std::replace(file.begin(), file.end(), '\\', '/');
+    EXPECT_TRUE(fs::is_regular_file(unpacked_ + "/" + file)) << file;
+    const harness::PlainRun slashQuestionMark =
+        harness::RunWithoutTerminal(program, "", kStartTimeout, {"/?"});
+    EXPECT_EQ(slashQuestionMark.status.code, 0);
+    EXPECT_EQ(slashQuestionMark.standardOutput, help.standardOutput);
+  }
+}
+
+// What Explorer's Details tab shows, read as it reads it (GetFileVersionInfoW
+// and VerQueryValueW, in a Windows program under wine): the versions, the
+// manual page's summary and the licence.
+TEST_F(WindowsPackage, EachProgramCarriesAVersionResource) {
+  std::ifstream licence(std::string(SOURCE_DIRECTORY) + "/LICENSE");
+  std::string licenceName;
+  std::getline(licence, licenceName);
+  std::string copyright;
+  while (std::getline(licence, copyright) && !copyright.starts_with("Copyright ")) {
+  }
+  ASSERT_EQ(licenceName, "MIT License");
+  ASSERT_TRUE(copyright.starts_with("Copyright (c) "));
+  const std::string version = PROJECT_VERSION;
+  const struct {
+    const char* name;
+    const char* description;
+  } cases[] = {
+      {"loopsum", "sum 1/x^2 over twenty points with four kinds of loop"},
+      {"matrows", "a random 4\u00d72 matrix, its row sums and their signs"},
+      {"piecewise", "read a real x and print a function of three cases"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = std::string(c.name) + ".exe";
+    const harness::PlainRun read = harness::RunWithoutTerminal(
+        VERSION_RESOURCE_READER_PATH, "", kStartTimeout, {unpacked_ + "/" + file});
+    EXPECT_EQ(read.status.code, 0) << read.standardError;
+    EXPECT_EQ(read.standardOutput,
+              "FILEVERSION=" + version + ".0\n" + "PRODUCTVERSION=" + version + ".0\n" +
+                  "FILETYPE=1\n"
+                  "FileDescription=" +
+                  c.description + "\n" + "FileVersion=" + version + "\n" +
+                  "InternalName=" + c.name + "\n" + "LegalCopyright=" + copyright + ", " +
+                  licenceName + "\n" + "OriginalFilename=" + file + "\n" +
+                  "ProductName=console-exercises\n"
+                  "ProductVersion=" +
+                  version + "\n");
+  }
+}
+
+// Only Windows' own DLLs: the compiler's run-time is linked in.
+TEST_F(WindowsPackage, ItsProgramsImportOnlyWindowsOwnDlls) {
+  const std::set<std::string> windowsOwn = {"kernel32.dll", "msvcrt.dll", "ucrtbase.dll",
+                                            "user32.dll", "advapi32.dll"};
+  for (const char* name : kProgramNames) {
+    SCOPED_TRACE(name);
+    const std::string command = std::string("'") + OBJDUMP + "' -p '" + unpacked_ + "/" + name +
+                                ".exe' | sed -n 's/^[[:space:]]*DLL Name: //p'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string listing;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) listing += buffer;
+    ASSERT_EQ(pclose(pipe), 0);
+    std::vector<std::string> imports;
+    std::istringstream lines(listing);
+    for (std::string dll; std::getline(lines, dll);) {
+      std::transform(dll.begin(), dll.end(), dll.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      imports.push_back(dll);
+      EXPECT_TRUE(windowsOwn.contains(dll) || dll.starts_with("api-ms-win-"))
+          << dll << " is not Windows' own";
+    }
+    EXPECT_NE(std::find(imports.begin(), imports.end(), "kernel32.dll"), imports.end()) << listing;
+  }
 }
 
 TEST_F(WindowsPackage, ItsLoopsumRunsUnderWine) {
-  const auto started = StartUnderWine(unpacked_ + "/bin/loopsum.exe");
+  const auto started = StartUnderWine(unpacked_ + "/loopsum.exe");
   TerminalSession& session = *started;
   ASSERT_TRUE(session.WaitForRow(11, kLoopsumLines[11], kStartTimeout)) << session.Diagnosis();
   EXPECT_EQ(session.Screen(), Screen(kLoopsumLines));
