@@ -22,6 +22,7 @@
 #include "ext80/encoding.h"
 #include "ext80/working_arithmetic.h"
 #include "ext80_mpfr.h"
+#include "function_oracle.h"
 #include "functions/functions.h"
 #include "oracle_cases.h"
 #include "precise_attempt_arguments.h"
@@ -39,104 +40,14 @@ using console::MakeExt80Bits;
 using console::Negated;
 namespace functions = console::functions;
 
-enum class Function { kExponential, kSine, kCosine };
-
-const char* NameOf(Function f) {
-  return f == Function::kExponential ? "exp" : f == Function::kSine ? "sin" : "cos";
-}
-
-
-struct Outcome {
-  Ext80Bits value;
-  ArithmeticFlags flags;
-};
-
-
-// The correctly rounded result of a finite operand and the flags it must raise.
-Outcome Reference(Function f, Ext80Bits x) {
-  mpfr_t operand, result;
-  mpfr_init2(operand, 64);
-  mpfr_init2(result, 64);
-  model::SetMpfr(operand, Ext80::FromBits(x));
-  int inexact = 0;
-  bool underflow = false;
-  bool overflow = false;
-  {
-    const Ext80ExponentRange range;
-    mpfr_clear_flags();
-    inexact = f == Function::kExponential ? mpfr_exp(result, operand, MPFR_RNDN)
-              : f == Function::kSine      ? mpfr_sin(result, operand, MPFR_RNDN)
-                                          : mpfr_cos(result, operand, MPFR_RNDN);
-    inexact = mpfr_subnormalize(result, inexact, MPFR_RNDN);
-    overflow = mpfr_overflow_p() != 0;
-    // Tiny after rounding and inexact, as the x87 counts underflow.
-    // 2^-16382, the smallest normal, has MPFR exponent -16381.
-    underflow = inexact != 0 &&
-                (mpfr_zero_p(result) || (mpfr_regular_p(result) && mpfr_get_exp(result) < -16381));
-  }
-  ArithmeticFlags flags = 0;
-  if (inexact != 0) flags |= console::kFlagInexact;
-  if (underflow) flags |= console::kFlagUnderflow;
-  if (overflow) flags |= console::kFlagOverflow;
-  if (console::ClassOf(x) == console::Ext80Class::kSubnormal) {
-    flags |= console::kFlagDenormalOperand;
-  }
-  const Ext80Bits value =
-      mpfr_inf_p(result) ? console::Ext80Infinity(false) : model::Ext80FromMpfr(result).Bits();
-  mpfr_clear(operand);
-  mpfr_clear(result);
-  return {value, flags};
-}
-
-functions::Evaluation Evaluate(Function f, Ext80Bits x, ArithmeticFlags& flags,
-                               functions::Attempts attempts) {
-  switch (f) {
-    case Function::kExponential:
-      return functions::EvaluateExponential(x, flags, attempts);
-    case Function::kSine:
-      return functions::EvaluateSine(x, flags, attempts);
-    case Function::kCosine:
-      break;
-  }
-  return functions::EvaluateCosine(x, flags, attempts);
-}
-
-// Checks one operand with both attempt orders: the usual one, and the
-// precise attempt alone, which the usual order rarely reaches. Returns
-// whether the usual order needed the precise attempt.
-bool ExpectCorrectlyRounded(Function f, Ext80Bits x) {
-  const Outcome expected = Reference(f, x);
-  bool tookPrecise = false;
-  for (const auto attempts :
-       {functions::Attempts::kFastThenPrecise, functions::Attempts::kPreciseOnly}) {
-    ArithmeticFlags flags = 0;
-    const functions::Evaluation got = Evaluate(f, x, flags, attempts);
-    if (attempts == functions::Attempts::kFastThenPrecise) tookPrecise = got.tookPreciseAttempt;
-    EXPECT_EQ(Hex(got.result), Hex(expected.value))
-        << NameOf(f) << "(" << Hex(x) << ")"
-        << (attempts == functions::Attempts::kPreciseOnly ? " precise attempt" : "");
-    EXPECT_EQ(int{flags}, int{expected.flags}) << NameOf(f) << "(" << Hex(x) << ") flags";
-  }
-  return tookPrecise;
-}
-
-Ext80Bits Bits(std::string_view text) {
-  return model::Ext80FromText(text).Bits();
-}
-
-// The finite Ext80 values just below, at and just above v.
-std::vector<Ext80Bits> Around(Ext80Bits v, int steps) {
-  std::vector<Ext80Bits> values{v};
-  Ext80 up = Ext80::FromBits(v), down = Ext80::FromBits(v);
-  for (int i = 0; i < steps; ++i) {
-    up = model::NextUp(up);
-    down = model::NextDown(down);
-    for (const Ext80 neighbour : {up, down}) {
-      if (console::IsFinite(neighbour.Bits())) values.push_back(neighbour.Bits());
-    }
-  }
-  return values;
-}
+using function_oracle::Around;
+using function_oracle::Bits;
+using function_oracle::Evaluate;
+using function_oracle::ExpectCorrectlyRounded;
+using function_oracle::Function;
+using function_oracle::NameOf;
+using function_oracle::Outcome;
+using function_oracle::Reference;
 
 void Append(std::vector<Ext80Bits>& cases, const std::vector<Ext80Bits>& more) {
   cases.insert(cases.end(), more.begin(), more.end());

@@ -13,15 +13,17 @@
 #include <string>
 #include <vector>
 
+#include <console/math_functions.h>
+#include <console/real48.h>
+
 #include "ext80/arithmetic.h"
 #include "ext80/encoding.h"
+#include "ext80/working_arithmetic.h"
 #include "ext80_mpfr.h"
+#include "function_oracle.h"
 #include "functions/functions.h"
-#include <console/math_functions.h>
 #include "oracle_cases.h"
 #include "precise_attempt_arguments.h"
-#include <console/real48.h>
-#include "ext80/working_arithmetic.h"
 
 namespace {
 
@@ -35,116 +37,14 @@ using console::MakeExt80Bits;
 using console::Negated;
 namespace functions = console::functions;
 
-enum class Function { kArcTangent, kCosine, kNaturalLogarithm };
-
-const char* NameOf(Function f) {
-  switch (f) {
-    case Function::kArcTangent:
-      return "atan";
-    case Function::kCosine:
-      return "cos";
-    case Function::kNaturalLogarithm:
-      return "ln";
-  }
-  return "?";
-}
-
-
-struct Outcome {
-  Ext80Bits value;
-  ArithmeticFlags flags;
-};
-
-
-// The correctly rounded result of a finite operand in the functions' domain
-// and the flags it must raise.
-Outcome Reference(Function f, Ext80Bits x) {
-  mpfr_t operand, result;
-  mpfr_init2(operand, 64);
-  mpfr_init2(result, 64);
-  model::SetMpfr(operand, Ext80::FromBits(x));
-  int inexact = 0;
-  bool underflow = false;
-  {
-    const Ext80ExponentRange range;
-    mpfr_clear_flags();
-    switch (f) {
-      case Function::kArcTangent:
-        inexact = mpfr_atan(result, operand, MPFR_RNDN);
-        break;
-      case Function::kCosine:
-        inexact = mpfr_cos(result, operand, MPFR_RNDN);
-        break;
-      case Function::kNaturalLogarithm:
-        inexact = mpfr_log(result, operand, MPFR_RNDN);
-        break;
-    }
-    inexact = mpfr_subnormalize(result, inexact, MPFR_RNDN);
-    // Tiny after rounding and inexact, as the x87 counts underflow.
-    // 2^-16382, the smallest normal, has MPFR exponent -16381.
-    underflow = inexact != 0 && (mpfr_zero_p(result) || mpfr_get_exp(result) < -16381);
-  }
-  ArithmeticFlags flags = 0;
-  if (inexact != 0) flags |= console::kFlagInexact;
-  if (underflow) flags |= console::kFlagUnderflow;
-  if (console::ClassOf(x) == console::Ext80Class::kSubnormal) {
-    flags |= console::kFlagDenormalOperand;
-  }
-  const Outcome outcome{model::Ext80FromMpfr(result).Bits(), flags};
-  mpfr_clear(operand);
-  mpfr_clear(result);
-  return outcome;
-}
-
-functions::Evaluation Evaluate(Function f, Ext80Bits x, ArithmeticFlags& flags,
-                               functions::Attempts attempts) {
-  switch (f) {
-    case Function::kArcTangent:
-      return functions::EvaluateArcTangent(x, flags, attempts);
-    case Function::kCosine:
-      return functions::EvaluateCosine(x, flags, attempts);
-    case Function::kNaturalLogarithm:
-      return functions::EvaluateNaturalLogarithm(x, flags, attempts);
-  }
-  return {};
-}
-
-// Checks one operand with both attempt orders: the usual one, and the
-// precise attempt alone, which the usual order rarely reaches. Returns
-// whether the usual order needed the precise attempt.
-bool ExpectCorrectlyRounded(Function f, Ext80Bits x) {
-  const Outcome expected = Reference(f, x);
-  bool tookPrecise = false;
-  for (const auto attempts :
-       {functions::Attempts::kFastThenPrecise, functions::Attempts::kPreciseOnly}) {
-    ArithmeticFlags flags = 0;
-    const functions::Evaluation got = Evaluate(f, x, flags, attempts);
-    if (attempts == functions::Attempts::kFastThenPrecise) tookPrecise = got.tookPreciseAttempt;
-    EXPECT_EQ(Hex(got.result), Hex(expected.value))
-        << NameOf(f) << "(" << Hex(x) << ")"
-        << (attempts == functions::Attempts::kPreciseOnly ? " precise attempt" : "");
-    EXPECT_EQ(int{flags}, int{expected.flags}) << NameOf(f) << "(" << Hex(x) << ") flags";
-  }
-  return tookPrecise;
-}
-
-Ext80Bits Bits(std::string_view text) {
-  return model::Ext80FromText(text).Bits();
-}
-
-// The finite Ext80 values just below, at and just above v.
-std::vector<Ext80Bits> Around(Ext80Bits v, int steps) {
-  std::vector<Ext80Bits> values{v};
-  Ext80 up = Ext80::FromBits(v), down = Ext80::FromBits(v);
-  for (int i = 0; i < steps; ++i) {
-    up = model::NextUp(up);
-    down = model::NextDown(down);
-    for (const Ext80 neighbour : {up, down}) {
-      if (console::IsFinite(neighbour.Bits())) values.push_back(neighbour.Bits());
-    }
-  }
-  return values;
-}
+using function_oracle::Around;
+using function_oracle::Bits;
+using function_oracle::Evaluate;
+using function_oracle::ExpectCorrectlyRounded;
+using function_oracle::Function;
+using function_oracle::NameOf;
+using function_oracle::Outcome;
+using function_oracle::Reference;
 
 // The Ext80 nearest k π/2.
 Ext80Bits NearMultipleOfHalfPi(const char* k) {

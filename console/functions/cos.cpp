@@ -4,6 +4,7 @@
 // attempt does the same on two 64-bit words, with a quicker reduction for
 // arguments below 2^21.
 #include <bit>
+#include <optional>
 
 #include "functions/machinery.h"
 
@@ -225,10 +226,11 @@ std::optional<Ext80Bits> FastCosineOrSineAttempt(const Ext80Parts& x, Wanted wan
   return RoundedIfDecided(quadrant.negative, value, -128, 48);
 }
 
-}  // namespace
-
-Evaluation EvaluateCosine(Ext80Bits x, ArithmeticFlags& flags, Attempts attempts) {
-  const Ext80Parts operand = UnpackOperand(x, flags);
+// The operands both functions settle without a series: a NaN passed on, an
+// infinity or an unsupported encoding invalid, a zero giving `ofZero`; none
+// for a number.
+std::optional<Evaluation> OfSpecialOperand(Ext80Bits x, const Ext80Parts& operand, Ext80Bits ofZero,
+                                           ArithmeticFlags& flags) {
   switch (operand.kind) {
     case Ext80Class::kNaN:
       return Direct(PassedOnNaN(x, flags));
@@ -236,24 +238,37 @@ Evaluation EvaluateCosine(Ext80Bits x, ArithmeticFlags& flags, Attempts attempts
     case Ext80Class::kInfinity:
       return Direct(InvalidOperation(flags));
     case Ext80Class::kZero:
-      return Direct(kOne);
+      return Direct(ofZero);
     case Ext80Class::kSubnormal:
     case Ext80Class::kNormal:
       break;
   }
+  return std::nullopt;
+}
+
+// The wanted function of a number by the two attempts.
+Evaluation DecidedCosineOrSine(const Ext80Parts& operand, Wanted wanted, Attempts attempts) {
+  return Decided(
+      [&]<int N>(bool last) {
+        if constexpr (N == kFastWords) {
+          return FastCosineOrSineAttempt(operand, wanted);
+        } else {
+          return CosineOrSineAttempt<N>(operand, wanted, last);
+        }
+      },
+      attempts);
+}
+
+}  // namespace
+
+Evaluation EvaluateCosine(Ext80Bits x, ArithmeticFlags& flags, Attempts attempts) {
+  const Ext80Parts operand = UnpackOperand(x, flags);
+  if (const auto special = OfSpecialOperand(x, operand, kOne, flags)) return *special;
   flags |= kFlagInexact;
   // Below 2^-33, 1 − cos x < x²/2 < 2^-67 is under a quarter of the last place
   // below 1: cos x rounds to 1.
   if (operand.exponent < -33) return Direct(kOne);
-  return Decided(
-      [&]<int N>(bool last) {
-        if constexpr (N == kFastWords) {
-          return FastCosineOrSineAttempt(operand, Wanted::kCosine);
-        } else {
-          return CosineOrSineAttempt<N>(operand, Wanted::kCosine, last);
-        }
-      },
-      attempts);
+  return DecidedCosineOrSine(operand, Wanted::kCosine, attempts);
 }
 
 Ext80Bits Cosine(Ext80Bits x, ArithmeticFlags& flags) {
@@ -262,18 +277,7 @@ Ext80Bits Cosine(Ext80Bits x, ArithmeticFlags& flags) {
 
 Evaluation EvaluateSine(Ext80Bits x, ArithmeticFlags& flags, Attempts attempts) {
   const Ext80Parts operand = UnpackOperand(x, flags);
-  switch (operand.kind) {
-    case Ext80Class::kNaN:
-      return Direct(PassedOnNaN(x, flags));
-    case Ext80Class::kUnsupported:
-    case Ext80Class::kInfinity:
-      return Direct(InvalidOperation(flags));
-    case Ext80Class::kZero:
-      return Direct(x);
-    case Ext80Class::kSubnormal:
-    case Ext80Class::kNormal:
-      break;
-  }
+  if (const auto special = OfSpecialOperand(x, operand, x, flags)) return *special;
   flags |= kFlagInexact;
   // Below 2^-33, |x| − |sin x| < |x|³/6 < |x| 2^-66/6 is under a 24th of x's
   // last place (x < 2^64 of them), a 12th of the one below a power of two:
@@ -282,15 +286,7 @@ Evaluation EvaluateSine(Ext80Bits x, ArithmeticFlags& flags, Attempts attempts) 
     if (operand.exponent < kExt80SmallestNormalExponent) flags |= kFlagUnderflow;
     return Direct(PackNumber(operand.negative, operand.exponent, operand.significand));
   }
-  return Decided(
-      [&]<int N>(bool last) {
-        if constexpr (N == kFastWords) {
-          return FastCosineOrSineAttempt(operand, Wanted::kSine);
-        } else {
-          return CosineOrSineAttempt<N>(operand, Wanted::kSine, last);
-        }
-      },
-      attempts);
+  return DecidedCosineOrSine(operand, Wanted::kSine, attempts);
 }
 
 Ext80Bits Sine(Ext80Bits x, ArithmeticFlags& flags) {

@@ -32,34 +32,6 @@ concept Ext80Integer = std::integral<T> && !std::same_as<T, bool> && !std::same_
 
 namespace ext80_detail {
 
-// std::bit_cast, which not every standard library the layer is built with
-// has yet; the compilers' builtin behind it is in all of them.
-template <typename To, typename From>
-constexpr To BitCast(const From& from) {
-  static_assert(sizeof(To) == sizeof(From));
-  return __builtin_bit_cast(To, from);
-}
-
-// The exact encoding of an IEEE single (the programs' constants are singles).
-constexpr Ext80Bits BitsOfFloat(float value) {
-  const auto bits = BitCast<std::uint32_t>(value);
-  const bool negative = (bits >> 31) != 0;
-  const int exponent = static_cast<int>((bits >> 23) & 0xFF);
-  const std::uint64_t fraction = bits & 0x7FFFFF;
-  if (exponent == 0xFF) {  // infinity or NaN, quieted as the x87 loads it
-    const std::uint64_t payload = fraction << 40;
-    return MakeExt80Bits(negative, kExt80SpecialExponent,
-                         kExt80IntegerBit | payload | (payload != 0 ? kExt80QuietBit : 0));
-  }
-  if (exponent == 0) {  // zero or subnormal: fraction × 2^-149
-    if (fraction == 0) return Ext80Zero(negative);
-    const int shift = std::countl_zero(fraction);
-    return MakeExt80Bits(negative, kExt80ExponentBias - 149 + 63 - shift, fraction << shift);
-  }
-  return MakeExt80Bits(negative, exponent - 127 + kExt80ExponentBias,
-                       kExt80IntegerBit | (fraction << 40));
-}
-
 // The layer's own way to the value's storage (its private ext80/arithmetic.h).
 struct LayerAccess;
 
@@ -167,6 +139,54 @@ class Ext80 {
   }
 #endif
 
+  // std::bit_cast, which not every standard library the layer is built with
+  // has yet; the compilers' builtin behind it is in all of them.
+  template <typename To, typename From>
+  static constexpr To BitCast(const From& from) {
+    static_assert(sizeof(To) == sizeof(From));
+    return __builtin_bit_cast(To, from);
+  }
+
+#if defined(CONSOLE_SOFT_EXT80)
+  // The exact encoding of an IEEE single (the programs' constants are singles).
+  static constexpr Ext80Bits BitsOfFloat(float value) {
+    const auto bits = BitCast<std::uint32_t>(value);
+    const bool negative = (bits >> 31) != 0;
+    const int exponent = static_cast<int>((bits >> 23) & 0xFF);
+    const std::uint64_t fraction = bits & 0x7FFFFF;
+    if (exponent == 0xFF) {  // infinity or NaN, quieted as the x87 loads it
+      const std::uint64_t payload = fraction << 40;
+      return MakeExt80Bits(negative, kExt80SpecialExponent,
+                           kExt80IntegerBit | payload | (payload != 0 ? kExt80QuietBit : 0));
+    }
+    if (exponent == 0) {  // zero or subnormal: fraction × 2^-149
+      if (fraction == 0) return Ext80Zero(negative);
+      const int shift = std::countl_zero(fraction);
+      return MakeExt80Bits(negative, kExt80ExponentBias - 149 + 63 - shift, fraction << shift);
+    }
+    return MakeExt80Bits(negative, exponent - 127 + kExt80ExponentBias,
+                         kExt80IntegerBit | (fraction << 40));
+  }
+#else
+  // A normal number built by exact arithmetic, for constant expressions, where
+  // a long double cannot be assembled from its bytes.
+  static constexpr long double NativeOfNormalBits(Ext80Bits bits) {
+    long double value = static_cast<long double>(bits.significand);
+    int scale = BiasedExponentOf(bits) - kExt80ExponentBias - 63;
+    for (; scale >= 64; scale -= 64) value *= 18446744073709551616.0L;  // 2^64, exact
+    for (; scale <= -64; scale += 64) value /= 18446744073709551616.0L;
+    for (; scale > 0; --scale) value *= 2;
+    for (; scale < 0; ++scale) value /= 2;
+    return IsNegative(bits) ? -value : value;
+  }
+
+  struct NativeBytes {
+    std::uint64_t significand;
+    std::uint16_t signAndExponent;
+    std::uint8_t padding[sizeof(long double) - 10];
+  };
+#endif
+
   template <Ext80Integer T>
   static constexpr Ext80 FromInteger(T value) {
 #if defined(CONSOLE_SOFT_EXT80)
@@ -184,7 +204,7 @@ class Ext80 {
 
   static constexpr Ext80 FromFloat(float value) {
 #if defined(CONSOLE_SOFT_EXT80)
-    return FromBits(ext80_detail::BitsOfFloat(value));
+    return FromBits(BitsOfFloat(value));
 #else
     return Native(static_cast<long double>(value));  // fld: exact
 #endif
@@ -214,28 +234,6 @@ constexpr Ext80Bits Ext80::Bits() const {
 
 #else
 
-namespace ext80_detail {
-
-// A normal number built by exact arithmetic, for constant expressions, where
-// a long double cannot be assembled from its bytes.
-constexpr long double NativeOfNormalBits(Ext80Bits bits) {
-  long double value = static_cast<long double>(bits.significand);
-  int scale = BiasedExponentOf(bits) - kExt80ExponentBias - 63;
-  for (; scale >= 64; scale -= 64) value *= 18446744073709551616.0L;  // 2^64, exact
-  for (; scale <= -64; scale += 64) value /= 18446744073709551616.0L;
-  for (; scale > 0; --scale) value *= 2;
-  for (; scale < 0; ++scale) value /= 2;
-  return IsNegative(bits) ? -value : value;
-}
-
-struct NativeBytes {
-  std::uint64_t significand;
-  std::uint16_t signAndExponent;
-  std::uint8_t padding[sizeof(long double) - 10];
-};
-
-}  // namespace ext80_detail
-
 inline void Ext80::AssignBits(Ext80Bits bits) {
   std::memcpy(&value_, &bits.significand, sizeof bits.significand);
   std::memcpy(reinterpret_cast<char*>(&value_) + sizeof bits.significand, &bits.signAndExponent,
@@ -249,7 +247,7 @@ constexpr Ext80 Ext80::FromBits(Ext80Bits bits) {
       return Native(IsNegative(bits) ? -0.0L : 0.0L);
     }
     if (ClassOf(bits) != Ext80Class::kNormal) throw "not a constant number";
-    return Native(ext80_detail::NativeOfNormalBits(bits));
+    return Native(NativeOfNormalBits(bits));
   }
   Ext80 x;
   x.AssignBits(bits);
@@ -258,7 +256,7 @@ constexpr Ext80 Ext80::FromBits(Ext80Bits bits) {
 
 constexpr Ext80Bits Ext80::Bits() const {
   if (std::is_constant_evaluated()) {
-    const auto bytes = ext80_detail::BitCast<ext80_detail::NativeBytes>(value_);
+    const auto bytes = BitCast<NativeBytes>(value_);
     return Ext80Bits{bytes.significand, bytes.signAndExponent};
   }
   // Straight from the value's bytes: a copy of the long double would pass
