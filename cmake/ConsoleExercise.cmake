@@ -340,10 +340,21 @@ function(_console_exercise_web_page name)
   if(CONSOLE_EXERCISE_INDEX_LINK)
     set(index_link --index-link "${CONSOLE_EXERCISE_INDEX_LINK}")
   endif()
+  # The page's own text about the exercise, for a web user, where the folder
+  # CONSOLE_EXERCISE_PAGE_TEXTS holds one (NAME.html); else made from --help.
+  set(page_text)
+  if(CONSOLE_EXERCISE_PAGE_TEXTS AND EXISTS ${CONSOLE_EXERCISE_PAGE_TEXTS}/${name}.html)
+    set(page_text ${CONSOLE_EXERCISE_PAGE_TEXTS}/${name}.html)
+  endif()
+  set(text_option)
+  if(page_text)
+    set(text_option --text ${page_text})
+  endif()
   add_custom_command(
     OUTPUT ${directory}/${name}.html
     COMMAND ${node} ${assets}/make_pages.cjs page ${directory} ${assets} ${name} ${index_link}
-    DEPENDS ${name} ${assets}/make_pages.cjs ${assets}/program.html.in ${assets_target}
+      ${text_option}
+    DEPENDS ${name} ${assets}/make_pages.cjs ${assets}/program.html.in ${assets_target} ${page_text}
     VERBATIM)
   add_custom_target(${name}_page ALL DEPENDS ${directory}/${name}.html)
   _console_exercise_product(product)

@@ -8,7 +8,7 @@
 #include <console/console.h>
 #include <console/input.h>
 
-#include "run_end.h"
+#include "run/run_end.h"
 #include "scripted_terminal.h"
 #include "terminal/input_buffer.h"
 

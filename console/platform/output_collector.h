@@ -1,4 +1,4 @@
-// Private to the sides of the platform seam: console output collected so
+// Private to the platform seam (platform.cpp): console output collected so
 // that a statement's text, or a plain stream's echo of a whole block, goes
 // out in one write.
 #pragma once
@@ -7,11 +7,10 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/plain_input.h"
+
 namespace console::platform {
 
-// Plain input is read in blocks of a pipe's usual capacity; what the run did
-// not take of a seekable input goes back to it at the end.
-inline constexpr std::size_t kPlainInputBlock = 64 * 1024;
 // Two blocks' echo and a statement's text fit.
 inline constexpr std::size_t kOutputCapacity = 2 * kPlainInputBlock + 4096;
 
@@ -43,7 +42,7 @@ class OutputCollector {
   void Clear() { length_ = 0; }
 
  private:
-  char bytes_[kOutputCapacity];
+  char bytes_[kOutputCapacity] = {};
   std::size_t length_ = 0;
 };
 

@@ -58,7 +58,7 @@ std::string_view PlainInputReadAhead();
 void TakePlainInput(std::size_t count);
 // Console output is collected here and shown by FlushConsole with one system
 // call where the system allows; closing the console flushes it too.
-void WriteConsole(const char* bytes, std::size_t count);
+void WriteConsoleBytes(const char* bytes, std::size_t count);
 void FlushConsole();
 // The process's standard output, outside the console.
 void WriteStandardOutput(const char* bytes, std::size_t count);
@@ -100,25 +100,34 @@ struct TimeOfDay {
 };
 TimeOfDay LocalTimeOfDay();
 
+// What a statement waits for while it reads keys, for a side that tells the
+// user (a web page's status line); a terminal's own sides tell nothing.
+enum class InputWait { kNothing, kNumber, kLine, kKey };
+void NoteInputWait(InputWait wait);
+// The wait noted for as long as the statement reads.
+class InputWaitNote {
+ public:
+  explicit InputWaitNote(InputWait wait) { NoteInputWait(wait); }
+  ~InputWaitNote() { NoteInputWait(InputWait::kNothing); }
+  InputWaitNote(const InputWaitNote&) = delete;
+  InputWaitNote& operator=(const InputWaitNote&) = delete;
+};
+
 // Ctrl+Break: set by the SIGINT handler or by the Ctrl+C key.
 bool BreakRequested();
 void RequestBreak();
 void ClearBreak();
 
-[[noreturn]] void ExitProcess(int code);
+// Ends the run's process with `code` (a web page: tells the page the run has
+// ended, and never returns to the program).
+[[noreturn]] void EndProcess(int code);
 
-// Test seam: a scripted terminal instead of the real one. OpenConsole and
-// CloseConsole then touch no device and no signal; DiscardTypeAhead drops
-// the script's unread keys.
+// Test seam: a scripted terminal instead of the real one, a side of its own
+// (platform.cpp). OpenConsole and CloseConsole then touch no device and no
+// signal; reads, writes and DiscardTypeAhead go to the script's functions.
 using ReadByteFunction = int (*)(int timeoutMs);
 using WriteBytesFunction = void (*)(const char* bytes, std::size_t count);
 using DiscardFunction = void (*)();
-// What each side calls in the real terminal's place while a script is set.
-struct ScriptedTerminal {
-  ReadByteFunction read = nullptr;
-  WriteBytesFunction write = nullptr;
-  DiscardFunction discard = nullptr;
-};
 void UseScriptedTerminal(ConsoleKind kind, WindowSize window, ReadByteFunction read,
                          WriteBytesFunction write, DiscardFunction discard);
 

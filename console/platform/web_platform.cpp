@@ -8,8 +8,8 @@
 
 #include <cstdlib>
 
-#include "platform/output_collector.h"
 #include "platform/platform.h"
+#include "platform/system_console.h"
 
 namespace console::platform {
 namespace {
@@ -39,6 +39,11 @@ EM_JS(void, HostWriteStandardOutput, (const char* bytes, std::size_t count),
 
 EM_JS(void, HostDiscardTypeAhead, (), { Module.consoleHost.discardTypeAhead(); });
 
+// For the page's status line; a scripted run under node has no page.
+EM_JS(void, HostNoteInputWait, (int wait), {
+  if (Module.consoleHost && Module.consoleHost.noteInputWait) Module.consoleHost.noteInputWait(wait);
+});
+
 EM_JS(int, HostColumns, (), { return Module.consoleHost.columns(); });
 EM_JS(int, HostRows, (), { return Module.consoleHost.rows(); });
 
@@ -61,36 +66,26 @@ EM_ASYNC_JS(void, HostEnd, (int code), {
 
 // clang-format on
 
-ScriptedTerminal scripted;
+// The page's terminal, measured when the console opens.
 WindowSize window{80, 25};
-ConsoleKind kind = ConsoleKind::kTerminal;
-OutputCollector pendingOutput;
-bool breakFlag = false;
-
-void WriteToScreen(const char* bytes, std::size_t count) {
-  if (scripted.write != nullptr) {
-    scripted.write(bytes, count);
-  } else {
-    HostWriteScreen(bytes, count);
-  }
-}
 
 }  // namespace
 
-void OpenConsole() {
-  breakFlag = false;
-  pendingOutput.Clear();
-  if (scripted.read != nullptr) return;
-  kind = ConsoleKind::kTerminal;
+namespace system_console {
+
+// The page has nothing to hand back.
+bool IsOpen() {
+  return false;
+}
+
+void Open() {
   window = WindowSize{HostColumns(), HostRows()};
 }
 
-void CloseConsole() {
-  FlushConsole();
-}
+void Close() {}
 
 ConsoleKind Kind() {
-  return kind;
+  return ConsoleKind::kTerminal;
 }
 
 // The page's terminal keeps its size for the whole run.
@@ -101,36 +96,28 @@ bool WindowChanged() {
   return false;
 }
 
-int ReadConsoleByte(int timeoutMs) {
-  if (scripted.read != nullptr) return breakFlag ? kInterrupted : scripted.read(timeoutMs);
-  if (breakFlag) return kInterrupted;
+int ReadByte(int timeoutMs) {
+  if (BreakRequested()) return kInterrupted;
   int byte = HostTakeByte();
   if (byte == kNoByte && timeoutMs != 0) byte = HostWaitForByte(timeoutMs);
-  if (byte == kInterrupted) breakFlag = true;
+  // A wait without end ends only with a byte or a break: no key was pressed.
+  while (byte == kNoByte && timeoutMs < 0) byte = HostWaitForByte(timeoutMs);
+  if (byte == kInterrupted) RequestBreak();
   return byte;
 }
 
-// The page is a terminal: no plain stream is read ahead.
-std::string_view PlainInputReadAhead() {
-  return {};
-}
-void TakePlainInput(std::size_t) {}
-
 void DiscardTypeAhead() {
-  if (scripted.read != nullptr) {
-    scripted.discard();
-  } else {
-    HostDiscardTypeAhead();
-  }
+  HostDiscardTypeAhead();
 }
 
-void WriteConsole(const char* bytes, std::size_t count) {
-  pendingOutput.Add(bytes, count, WriteToScreen);
+void Write(const char* bytes, std::size_t count) {
+  HostWriteScreen(bytes, count);
 }
 
-void FlushConsole() {
-  pendingOutput.Flush(WriteToScreen);
-}
+// The page's break wakes nothing that would stay awake.
+void BreakCleared() {}
+
+}  // namespace system_console
 
 void WriteStandardOutput(const char* bytes, std::size_t count) {
   HostWriteStandardOutput(bytes, count);
@@ -163,17 +150,11 @@ TimeOfDay LocalTimeOfDay() {
   return TimeOfDay{parts[0], parts[1], parts[2], parts[3]};
 }
 
-bool BreakRequested() {
-  return breakFlag;
-}
-void RequestBreak() {
-  breakFlag = true;
-}
-void ClearBreak() {
-  breakFlag = false;
+void NoteInputWait(InputWait wait) {
+  HostNoteInputWait(static_cast<int>(wait));
 }
 
-void ExitProcess(int code) {
+void EndProcess(int code) {
   HostEnd(code);
   std::abort();  // not reached: the page never resumes an ended run
 }
@@ -185,13 +166,6 @@ void ExitProcess(int code) {
 // so emscripten runs none of its at-exit handlers.
 extern "C" EMSCRIPTEN_KEEPALIVE void console_close_at_run_end() {
   CloseConsole();
-}
-
-void UseScriptedTerminal(ConsoleKind scriptedKind, WindowSize scriptedWindow, ReadByteFunction read,
-                         WriteBytesFunction write, DiscardFunction discard) {
-  kind = scriptedKind;
-  window = scriptedWindow;
-  scripted = ScriptedTerminal{read, write, discard};
 }
 
 }  // namespace console::platform

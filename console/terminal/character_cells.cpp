@@ -1,10 +1,12 @@
 #include "terminal/character_cells.h"
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
 #include "platform/platform.h"
 #include "terminal/cell_widths.h"
+#include "terminal/console_state.h"
 
 namespace console {
 namespace {
@@ -108,26 +110,9 @@ bool JoinsCluster(char32_t last, bool loneRegionalIndicator, char32_t next) {
   return loneRegionalIndicator && IsRegionalIndicator(next);
 }
 
-namespace {
-
-struct LearnedCluster {
-  char bytes[kLearnedClusterBytes];
-  std::uint8_t length;
-  std::uint8_t cells;
-};
-// Learned from the terminal's cursor reports, one per cluster met: fixed, so
-// that the echo allocates nothing.
-struct LearnedClusters {
-  static constexpr std::size_t kCapacity = 64;
-  LearnedCluster clusters[kCapacity];
-  std::size_t count = 0;
-  std::size_t nextReplaced = 0;
-};
-LearnedClusters learned;
-
-}  // namespace
-
 int LearnedCells(const char* bytes, std::size_t count) {
+  const LearnedClusters& learned = consoleState.learnedCells;
+  assert(learned.count <= LearnedClusters::kCapacity);
   for (std::size_t i = 0; i < learned.count; ++i) {
     const LearnedCluster& cluster = learned.clusters[i];
     if (cluster.length == count && std::memcmp(cluster.bytes, bytes, count) == 0) {
@@ -139,6 +124,7 @@ int LearnedCells(const char* bytes, std::size_t count) {
 
 void LearnCells(const char* bytes, std::size_t count, int cells) {
   if (count > kLearnedClusterBytes || cells < 0 || cells > 255) return;
+  LearnedClusters& learned = consoleState.learnedCells;
   std::size_t slot = learned.count;
   if (learned.count == LearnedClusters::kCapacity) {
     slot = learned.nextReplaced;
@@ -146,14 +132,11 @@ void LearnCells(const char* bytes, std::size_t count, int cells) {
   } else {
     ++learned.count;
   }
+  assert(slot < LearnedClusters::kCapacity);
   LearnedCluster& cluster = learned.clusters[slot];
   std::memcpy(cluster.bytes, bytes, count);
   cluster.length = static_cast<std::uint8_t>(count);
   cluster.cells = static_cast<std::uint8_t>(cells);
-}
-
-void ForgetLearnedCells() {
-  learned = LearnedClusters{};
 }
 
 }  // namespace console

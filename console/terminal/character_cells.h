@@ -27,12 +27,9 @@ bool JoinsCluster(char32_t last, bool loneRegionalIndicator, char32_t next);
 bool IsRegionalIndicator(char32_t c);
 
 // The cells the terminal was seen to give a cluster of up to
-// kLearnedClusterBytes bytes; a few dozen are kept, the oldest forgotten.
-inline constexpr std::size_t kLearnedClusterBytes = 32;
-// -1 when not seen.
+// kLearnedClusterBytes bytes; a few dozen are kept (in the console's state,
+// console_state.h), the oldest forgotten. -1 when not seen.
 int LearnedCells(const char* bytes, std::size_t count);
 void LearnCells(const char* bytes, std::size_t count, int cells);
-// A new run's terminal may draw otherwise.
-void ForgetLearnedCells();
 
 }  // namespace console

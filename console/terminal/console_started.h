@@ -2,10 +2,9 @@
 // start it themselves when a program has not called ConsoleStart.
 #pragma once
 
-namespace console {
+#include "terminal/console_state.h"
 
-// Set once by ConsoleStart; read by every console and input operation.
-extern bool consoleStarted;
+namespace console {
 
 // ConsoleStart, for an operation that found the console not yet started.
 void StartConsoleOnFirstUse();
@@ -13,7 +12,7 @@ void StartConsoleOnFirstUse();
 // One test of a flag on the way of every operation; the start itself is
 // kept out of line, off the operations' path.
 inline void EnsureConsoleStarted() {
-  if (!consoleStarted) [[unlikely]]
+  if (!consoleState.started) [[unlikely]]
     StartConsoleOnFirstUse();
 }
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "run_end.h"
+#include "run/run_end.h"
 
 namespace console::output {
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -9,8 +10,9 @@
 
 #include "ext80/working_arithmetic.h"
 #include "platform/platform.h"
-#include "run_end.h"
+#include "run/run_end.h"
 #include "terminal/console_started.h"
+#include "terminal/console_state.h"
 #include "terminal/echo.h"
 #include "terminal/input_buffer.h"
 #include "terminal/keys.h"
@@ -19,31 +21,12 @@
 namespace console {
 namespace {
 
-constexpr std::size_t kBufferSize = 128;
-constexpr std::size_t kLineLimit = 126;  // leaves room for CR LF
+constexpr std::size_t kLineLimit = kInputLineLimit;
 // A token is the whole run of characters above 32, as long as a typed line
 // can be; a longer one, which only a pipe can bring, is no number.
 constexpr std::size_t kTokenLimit = kLineLimit;
+static_assert(kTokenLimit == 126, "the token's length as <console/input.h> gives it");
 constexpr int kNoCharacter = -1;  // the input has ended
-
-// The console's input buffer: what the line editor collected, read from
-// `position` up to `end`. The previous line stays behind the new one, for the
-// recall keys, up to `recallMark`.
-struct InputBuffer {
-  char chars[kBufferSize];
-  // The bytes of each character as the terminal sent them, for echoing a
-  // character outside ASCII that the buffer holds as one position.
-  char sent[kLineLimit][4];
-  std::uint8_t sentLength[kLineLimit];
-  std::uint8_t cells[kLineLimit];  // as echoed: 0 for a combining mark
-  std::size_t position = 0;
-  std::size_t end = 0;
-  std::size_t recallMark = 0;
-  bool endOfInput = false;     // nothing follows `end`, ever
-  bool echoEndedLine = false;  // the echo of plain input last ended a line
-};
-
-InputBuffer buffer;
 
 bool IsPrintable(unsigned char c) {
   return c >= 32;
@@ -55,6 +38,8 @@ bool IsTokenCharacter(int c) {
 }
 
 void EndLineInBuffer(std::size_t length) {
+  InputBuffer& buffer = consoleState.buffer;
+  assert(length <= kLineLimit);
   buffer.chars[length] = '\r';
   buffer.chars[length + 1] = '\n';
   buffer.end = length + 2;
@@ -62,6 +47,8 @@ void EndLineInBuffer(std::size_t length) {
 }
 
 void EndInputInBuffer(std::size_t length) {
+  InputBuffer& buffer = consoleState.buffer;
+  assert(length <= kLineLimit);
   buffer.end = length;
   buffer.endOfInput = true;
   buffer.position = 0;
@@ -71,7 +58,9 @@ void EndInputInBuffer(std::size_t length) {
 class LineEditor {
  public:
   void Type(const Key& key) {
+    InputBuffer& buffer = consoleState.buffer;
     if (length_ >= kLineLimit) return;
+    assert(key.length <= sizeof buffer.sent[length_]);
     buffer.chars[length_] = static_cast<char>(key.code);
     for (std::size_t i = 0; i < key.length; ++i) buffer.sent[length_][i] = key.bytes[i];
     buffer.sentLength[length_] = key.length;
@@ -81,6 +70,7 @@ class LineEditor {
 
   // The last character goes, and with it the combining marks on it.
   void RubOut() {
+    InputBuffer& buffer = consoleState.buffer;
     std::size_t characters = 0;
     while (length_ > 0) {
       --length_;
@@ -96,6 +86,7 @@ class LineEditor {
 
   // Re-types the previous line's character at the current position.
   bool Recall() {
+    InputBuffer& buffer = consoleState.buffer;
     if (length_ >= buffer.recallMark || length_ >= kLineLimit) return false;
     if (!IsPrintable(static_cast<unsigned char>(buffer.chars[length_]))) return false;
     Echo();
@@ -109,6 +100,7 @@ class LineEditor {
 
   // Enter stores CR LF and ends the line on the screen.
   void Finish() {
+    InputBuffer& buffer = consoleState.buffer;
     output::PutText("\r\n");
     EndLineInBuffer(length_);
     buffer.recallMark = buffer.end;
@@ -121,6 +113,8 @@ class LineEditor {
  private:
   // Shows the character at the current position and moves past it.
   void Echo() {
+    InputBuffer& buffer = consoleState.buffer;
+    assert(length_ < kLineLimit);
     const int cells =
         output::EchoCharacter(buffer.sent[length_], buffer.sentLength[length_], length_ > 0);
     buffer.cells[length_] = static_cast<std::uint8_t>(cells);
@@ -189,6 +183,8 @@ void EditLine() {
 // Copies what the block read ahead holds of the line, up to its LF (taken,
 // not copied) or the buffer's limit; returns whether the LF came.
 bool CopyReadAhead(std::string_view ahead, std::size_t& length) {
+  InputBuffer& buffer = consoleState.buffer;
+  assert(length <= kLineLimit);
   const std::size_t room = std::min(ahead.size(), kLineLimit - length);
   const void* lineFeed = std::memchr(ahead.data(), kKeyLineFeed, room);
   const std::size_t count =
@@ -205,6 +201,7 @@ bool CopyReadAhead(std::string_view ahead, std::size_t& length) {
 // control character is a character like any other. A line longer than the
 // buffer comes in parts; only LF ends it.
 void TakePlainLine() {
+  InputBuffer& buffer = consoleState.buffer;
   std::size_t length = 0;
   bool ended = false;
   bool readFailed = false;
@@ -257,6 +254,7 @@ struct BlankParts {
 };
 
 BlankParts LookForBlankParts(std::string_view ahead, char* echo) {
+  const InputBuffer& buffer = consoleState.buffer;
   BlankParts parts{0, 0, buffer.echoEndedLine, false};
   std::size_t echoLength = 0;
   std::size_t partLength = 0;
@@ -285,6 +283,7 @@ BlankParts LookForBlankParts(std::string_view ahead, char* echo) {
 // that holds a token character, or that the block does not hold whole,
 // which TakePlainLine then takes.
 void SkipBlankPlainParts() {
+  InputBuffer& buffer = consoleState.buffer;
   constexpr std::size_t kPass = 8 * 1024;  // input bytes looked at per echo
   for (;;) {
     output::ExamineBreak();
@@ -311,15 +310,18 @@ void RefillLine() {
 // The next character of the input, reading on when the buffer is used up, or
 // kNoCharacter once the input has ended.
 int PeekCharacter() {
+  InputBuffer& buffer = consoleState.buffer;
   while (buffer.position >= buffer.end) {
     if (buffer.endOfInput) return kNoCharacter;
     RefillLine();
   }
+  assert(buffer.end <= kInputBufferSize);
   return static_cast<unsigned char>(buffer.chars[buffer.position]);
 }
 
 // Reads up to and including the next line end.
 void DiscardLine() {
+  InputBuffer& buffer = consoleState.buffer;
   while (PeekCharacter() != kNoCharacter) {
     const char* from = buffer.chars + buffer.position;
     const void* carriageReturn = std::memchr(from, '\r', buffer.end - buffer.position);
@@ -359,6 +361,8 @@ enum class TokenRead {
 // Skips codes up to 32 across lines and takes the token after them, as
 // every read statement does whatever its type.
 TokenRead ReadToken(Token& token) {
+  const platform::InputWaitNote note(platform::InputWait::kNumber);
+  InputBuffer& buffer = consoleState.buffer;
   const bool plain = platform::Kind() == platform::ConsoleKind::kPlainStreams;
   for (;;) {
     if (plain && buffer.position >= buffer.end && !buffer.endOfInput) SkipBlankPlainParts();
@@ -392,6 +396,7 @@ TokenRead ReadToken(Token& token) {
 void ReadLine(Place place) {
   CheckArithmetic(place);
   EnsureConsoleStarted();
+  const platform::InputWaitNote note(platform::InputWait::kLine);
   RefillLine();
 }
 
@@ -427,14 +432,12 @@ void SkipRestOfLine(Place place) {
   CheckArithmetic(place);
   EnsureConsoleStarted();
   if (PendingIoError() != 0) return;
+  const platform::InputWaitNote note(platform::InputWait::kLine);
   DiscardLine();
 }
 
-void ResetInputBuffer() {
-  buffer = InputBuffer{};
-}
-
 std::string_view BufferedInput() {
+  const InputBuffer& buffer = consoleState.buffer;
   return std::string_view(buffer.chars, buffer.end);
 }
 

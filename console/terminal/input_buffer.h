@@ -1,12 +1,10 @@
-// Private: the console's input buffer as start-up and the tests see it.
+// Private: the console's input buffer as the tests see it; the buffer itself
+// is part of the console's state (terminal/console_state.h).
 #pragma once
 
 #include <string_view>
 
 namespace console {
-
-// Empties the buffer and the recall mark; the console's start-up does it.
-void ResetInputBuffer();
 
 // The input buffer's current line, CR LF included.
 std::string_view BufferedInput();

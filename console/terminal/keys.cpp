@@ -1,61 +1,45 @@
 #include "terminal/keys.h"
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cstddef>
 #include <iterator>
 
 #include "platform/platform.h"
+#include "terminal/console_state.h"
+#include "terminal/key_codes.h"
 
 namespace console {
 namespace {
 
-// A byte read while looking for the end of one key but belonging to the next.
-int keptBack = -1;
-// A continue after a stop or a resize, noticed in the middle of a key:
-// reported next.
-KeyEvent pendingEvent = KeyEvent::kNone;
+using key_codes::AltKeyCode;
+using key_codes::FunctionKeyCode;
+using key_codes::Modifier;
+using key_codes::Parameters;
+using key_codes::SequenceKeyCode;
+namespace code = second_code;
 
 bool IsEvent(int byte) {
   return byte == platform::kContinued || byte == platform::kResized;
 }
 
-// Bytes typed while the terminal was asked where its cursor is, read before
-// any that follow them.
-struct TypedWhileAsking {
-  int bytes[64];
-  std::size_t first = 0;
-  std::size_t count = 0;
-  void Add(int byte) {
-    if (count < std::size(bytes)) bytes[(first + count++) % std::size(bytes)] = byte;
-  }
-  // No room left for a report's worth of bytes given back.
-  bool NearlyFull() const { return count + 16 >= std::size(bytes); }
-  int Take() {
-    const int byte = bytes[first];
-    first = (first + 1) % std::size(bytes);
-    --count;
-    return byte;
-  }
-};
-TypedWhileAsking typedWhileAsking;
-// A cursor report asked for came after its wait: it is no key when it comes.
-bool lateCursorReport = false;
-
 void NoteEvent(int byte) {
   // A continue draws the whole line again, which covers a resize too.
-  if (pendingEvent != KeyEvent::kContinued) {
-    pendingEvent = byte == platform::kContinued ? KeyEvent::kContinued : KeyEvent::kResized;
+  if (consoleState.keys.pendingEvent != KeyEvent::kContinued) {
+    consoleState.keys.pendingEvent =
+        byte == platform::kContinued ? KeyEvent::kContinued : KeyEvent::kResized;
   }
 }
 
 int NextByte(int timeoutMs) {
-  if (keptBack >= 0) {
-    const int byte = keptBack;
-    keptBack = -1;
+  KeyReaderState& keys = consoleState.keys;
+  if (keys.keptBack >= 0) {
+    const int byte = keys.keptBack;
+    keys.keptBack = -1;
     return byte;
   }
-  if (typedWhileAsking.count > 0) return typedWhileAsking.Take();
+  if (keys.typedWhileAsking.count > 0) return keys.typedWhileAsking.Take();
   const int byte = platform::ReadConsoleByte(timeoutMs);
   if (!IsEvent(byte)) return byte;
   NoteEvent(byte);
@@ -68,6 +52,7 @@ class CursorReportReader {
   // Takes one byte; true once a whole report has come.
   bool Take(int byte) {
     if (Fits(byte)) {
+      assert(heldCount_ < std::size(held_));
       held_[heldCount_++] = byte;
       if (byte == 'R') return true;
       if (byte >= '0' && byte <= '9') {
@@ -79,12 +64,12 @@ class CursorReportReader {
     }
     GiveBackHeld();
     if (byte == kKeyEscape) return Take(byte);
-    typedWhileAsking.Add(byte);
+    consoleState.keys.typedWhileAsking.Add(byte);
     return false;
   }
   // What was held as the start of a report is typed after all.
   void GiveBackHeld() {
-    for (std::size_t i = 0; i < heldCount_; ++i) typedWhileAsking.Add(held_[i]);
+    for (std::size_t i = 0; i < heldCount_; ++i) consoleState.keys.typedWhileAsking.Add(held_[i]);
     *this = CursorReportReader{};
   }
   CursorReport Report() const { return CursorReport{row_, column_}; }
@@ -109,7 +94,7 @@ class CursorReportReader {
 };
 
 void KeepBack(int byte) {
-  keptBack = byte;
+  consoleState.keys.keptBack = byte;
 }
 
 Key CharacterKey(std::uint8_t code) {
@@ -132,196 +117,6 @@ Key ExtendedKey(std::uint8_t secondCode) {
   return key;
 }
 
-namespace code = second_code;
-
-enum class Modifier { kNone, kShift, kAlt, kCtrl };
-
-// xterm's modifier parameter: 1 + (shift 1, alt 2, ctrl 4); the strongest wins.
-Modifier ModifierOf(int parameter) {
-  const int bits = parameter - 1;
-  if (bits <= 0) return Modifier::kNone;
-  if (bits & 4) return Modifier::kCtrl;
-  if (bits & 2) return Modifier::kAlt;
-  return Modifier::kShift;
-}
-
-// A key's second codes, plain and with each modifier.
-struct ModifiedKeyCodes {
-  std::uint8_t plain, shift, ctrl, alt;
-  std::uint8_t With(Modifier modifier) const {
-    switch (modifier) {
-      case Modifier::kShift:
-        return shift;
-      case Modifier::kCtrl:
-        return ctrl;
-      case Modifier::kAlt:
-        return alt;
-      case Modifier::kNone:
-        break;
-    }
-    return plain;
-  }
-};
-
-// F1..F12 as the PC keyboard numbers them: F1..F10 run on from kF1 in each
-// column, F11 and F12 stand apart.
-constexpr ModifiedKeyCodes FunctionKeyRow(int number) {  // 1..10
-  const int offset = number - 1;
-  return {static_cast<std::uint8_t>(code::kF1 + offset),
-          static_cast<std::uint8_t>(code::kShiftF1 + offset),
-          static_cast<std::uint8_t>(code::kCtrlF1 + offset),
-          static_cast<std::uint8_t>(code::kAltF1 + offset)};
-}
-constexpr ModifiedKeyCodes kF11AndF12[2] = {{code::kF11, 135, 137, 139},
-                                            {code::kF12, 136, 138, 140}};
-
-std::uint8_t FunctionKeyCode(int number, Modifier modifier) {  // number 1..12
-  return (number <= 10 ? FunctionKeyRow(number) : kF11AndF12[number - 11]).With(modifier);
-}
-
-struct EditingKeyCodes {
-  std::uint8_t plain, ctrl, alt;
-};
-
-std::uint8_t EditingKeyCode(std::uint8_t plain, Modifier modifier) {
-  static constexpr EditingKeyCodes kTable[] = {
-      {code::kHome, 119, 151},     {code::kUp, 141, 152},
-      {code::kPageUp, 132, 153},   {code::kLeft, code::kCtrlLeft, 155},
-      {code::kCentre, 143, 76},    {code::kRight, code::kCtrlRight, 157},
-      {code::kEnd, 117, 159},      {code::kDown, 145, 160},
-      {code::kPageDown, 118, 161}, {code::kInsert, 146, 162},
-      {code::kDelete, 147, 163},
-  };
-  for (const EditingKeyCodes& entry : kTable) {
-    if (entry.plain != plain) continue;
-    if (modifier == Modifier::kCtrl) return entry.ctrl;
-    if (modifier == Modifier::kAlt) return entry.alt;
-    return entry.plain;
-  }
-  return code::kUnknown;
-}
-
-// The key named by a final letter (CSI or SS3 form), e.g. ESC [ A or ESC O P.
-std::uint8_t LetterKeyCode(char final, Modifier modifier) {
-  switch (final) {
-    case 'A':
-      return EditingKeyCode(code::kUp, modifier);
-    case 'B':
-      return EditingKeyCode(code::kDown, modifier);
-    case 'C':
-      return EditingKeyCode(code::kRight, modifier);
-    case 'D':
-      return EditingKeyCode(code::kLeft, modifier);
-    case 'E':
-      return EditingKeyCode(code::kCentre, modifier);
-    case 'H':
-      return EditingKeyCode(code::kHome, modifier);
-    case 'F':
-      return EditingKeyCode(code::kEnd, modifier);
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      return FunctionKeyCode(final - 'P' + 1, modifier);
-    case 'Z':
-      return code::kShiftTab;
-    default:
-      return code::kUnknown;
-  }
-}
-
-// The keys named by ESC [ number ~: an editing key or a function key.
-struct TildeKey {
-  std::uint8_t number;
-  std::uint8_t editingKey;   // its plain second code, or 0
-  std::uint8_t functionKey;  // 1..12, or 0
-};
-
-constexpr TildeKey kTildeKeys[] = {
-    {1, code::kHome, 0},
-    {2, code::kInsert, 0},
-    {3, code::kDelete, 0},
-    {4, code::kEnd, 0},
-    {5, code::kPageUp, 0},
-    {6, code::kPageDown, 0},
-    {7, code::kHome, 0},
-    {8, code::kEnd, 0},
-    {11, 0, 1},
-    {12, 0, 2},
-    {13, 0, 3},
-    {14, 0, 4},
-    {15, 0, 5},
-    {17, 0, 6},
-    {18, 0, 7},
-    {19, 0, 8},
-    {20, 0, 9},
-    {21, 0, 10},
-    {23, 0, 11},
-    {24, 0, 12},
-};
-
-std::uint8_t TildeKeyCode(int number, Modifier modifier) {
-  for (const TildeKey& key : kTildeKeys) {
-    if (key.number != number) continue;
-    if (key.functionKey != 0) return FunctionKeyCode(key.functionKey, modifier);
-    return EditingKeyCode(key.editingKey, modifier);
-  }
-  return code::kUnknown;
-}
-
-// Alt+character, as the PC keyboard numbers it.
-std::uint8_t AltKeyCode(int byte) {
-  switch (byte) {
-    case kKeyEscape:
-      return 1;
-    case kKeyBackspace:
-    case kKeyDelete:
-      return 14;
-    case kKeyEnter:
-    case kKeyLineFeed:
-      return 28;
-    case '\t':
-      return 165;
-    default:
-      break;
-  }
-  static constexpr char kTopRow[] = "qwertyuiop";    // 16..25
-  static constexpr char kMiddleRow[] = "asdfghjkl";  // 30..38
-  static constexpr char kBottomRow[] = "zxcvbnm";    // 44..50
-  const int lower = (byte >= 'A' && byte <= 'Z') ? byte - 'A' + 'a' : byte;
-  for (int i = 0; kTopRow[i] != '\0'; ++i) {
-    if (kTopRow[i] == lower) return static_cast<std::uint8_t>(16 + i);
-  }
-  for (int i = 0; kMiddleRow[i] != '\0'; ++i) {
-    if (kMiddleRow[i] == lower) return static_cast<std::uint8_t>(30 + i);
-  }
-  for (int i = 0; kBottomRow[i] != '\0'; ++i) {
-    if (kBottomRow[i] == lower) return static_cast<std::uint8_t>(44 + i);
-  }
-  if (byte >= '1' && byte <= '9') return static_cast<std::uint8_t>(120 + byte - '1');
-  if (byte == '0') return 129;
-  if (byte == '-') return 130;
-  if (byte == '=') return 131;
-  return code::kUnknown;
-}
-
-// Numeric parameters of a control sequence: the first two are all a key uses.
-struct Parameters {
-  int values[2] = {0, 0};
-  int count = 0;
-  void Add(int byte) {
-    if (byte == ';') {
-      ++count;
-    } else if (byte >= '0' && byte <= '9' && count < 2) {
-      int& value = values[count];
-      if (value < 1000) value = value * 10 + (byte - '0');
-    }
-  }
-  int Value(int index, int fallback) const {
-    return (index <= count && values[index] != 0) ? values[index] : fallback;
-  }
-};
-
 // What reading the rest of a sequence produced.
 struct SequenceEnd {
   bool complete;
@@ -343,16 +138,6 @@ SequenceEnd ReadSequenceBody(int first, Parameters& parameters) {
     byte = NextByte(kSequenceWaitMs);
   }
   return SequenceEnd{IsFinalByte(byte), byte};
-}
-
-// The key of a complete CSI or SS3 sequence.
-std::uint8_t SequenceKeyCode(const Parameters& parameters, char final) {
-  if (final == '~') {
-    return TildeKeyCode(parameters.Value(0, 0), ModifierOf(parameters.Value(1, 1)));
-  }
-  // ESC [ 1;5D carries the modifier second; the old SS3 form ESC O 5D first.
-  const int modifier = parameters.count > 0 ? parameters.Value(1, 1) : parameters.Value(0, 1);
-  return LetterKeyCode(final, ModifierOf(modifier));
 }
 
 bool IsControl(int byte) {
@@ -387,6 +172,7 @@ Key Utf8Key(int lead) {
       if (byte >= 0) KeepBack(byte);
       break;
     }
+    assert(key.length < sizeof key.bytes);
     key.bytes[key.length++] = static_cast<char>(byte);
   }
   return key;
@@ -400,8 +186,8 @@ Key EventKey(KeyEvent event) {
 
 // The pending continue or resize as a key of its own.
 Key TakePendingEvent() {
-  const Key key = EventKey(pendingEvent);
-  pendingEvent = KeyEvent::kNone;
+  const Key key = EventKey(consoleState.keys.pendingEvent);
+  consoleState.keys.pendingEvent = KeyEvent::kNone;
   return key;
 }
 
@@ -412,17 +198,11 @@ bool OneByteCharacters() {
 
 }  // namespace
 
-void ResetKeyReader() {
-  keptBack = -1;
-  pendingEvent = KeyEvent::kNone;
-  typedWhileAsking = TypedWhileAsking{};
-  lateCursorReport = false;
-}
-
 std::optional<CursorReport> ReadCursorReport(int timeoutMs) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   CursorReportReader reader;
+  TypedWhileAsking& typedWhileAsking = consoleState.keys.typedWhileAsking;
   for (;;) {
     // Keys pasted ahead of the answer are kept, not dropped, for the wait's sake.
     if (typedWhileAsking.NearlyFull()) break;
@@ -442,17 +222,19 @@ std::optional<CursorReport> ReadCursorReport(int timeoutMs) {
     if (reader.Take(byte)) return reader.Report();
   }
   reader.GiveBackHeld();
-  lateCursorReport = true;
+  consoleState.keys.lateCursorReport = true;
   return std::nullopt;
 }
 
 Key ReadKey() {
-  if (pendingEvent != KeyEvent::kNone) return TakePendingEvent();
+  KeyReaderState& keys = consoleState.keys;
+  if (keys.pendingEvent != KeyEvent::kNone) return TakePendingEvent();
   int byte = NextByte(-1);
   // Esc, Esc and a key: Alt with that key, read as one extended key.
   bool alt = false;
   for (;;) {
-    if (pendingEvent != KeyEvent::kNone && byte == platform::kTimedOut) return TakePendingEvent();
+    if (keys.pendingEvent != KeyEvent::kNone && byte == platform::kTimedOut)
+      return TakePendingEvent();
     if (byte == platform::kEndOfInput) return EventKey(KeyEvent::kEndOfInput);
     if (byte == platform::kReadFailed) return EventKey(KeyEvent::kReadFailed);
     if (byte == platform::kInterrupted || byte < 0) return CharacterKey(kKeyCtrlC);
@@ -495,9 +277,9 @@ Key ReadKey() {
     }
     Parameters parameters;
     const SequenceEnd end = ReadSequenceBody(first, parameters);
-    if (end.complete && end.byte == 'R' && second == '[' && lateCursorReport &&
+    if (end.complete && end.byte == 'R' && second == '[' && keys.lateCursorReport &&
         parameters.count == 1) {
-      lateCursorReport = false;  // the terminal's late answer, not Shift+F3
+      keys.lateCursorReport = false;  // the terminal's late answer, not Shift+F3
       alt = false;
       byte = NextByte(-1);
       continue;

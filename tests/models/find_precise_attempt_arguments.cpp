@@ -1,5 +1,5 @@
-// Writes tests/precise_attempt_arguments.h from MPFR, once at development
-// time: find_precise_attempt_arguments > tests/precise_attempt_arguments.h,
+// Writes tests/functions/precise_attempt_arguments.h from MPFR, once at development
+// time: find_precise_attempt_arguments > tests/functions/precise_attempt_arguments.h,
 // then clang-format -i on it.
 //
 // An argument forces the functions' precise attempt when its result lies so
@@ -295,7 +295,8 @@ int main() {
       "// Arguments known to force the functions' precise attempt: each result lies\n"
       "// nearer a rounding boundary than the first attempt can tell. Written by\n"
       "// tests/models/find_precise_attempt_arguments.cpp from MPFR, which also tells\n"
-      "// how near; checked by tests/ext80_functions_test.cpp. Do not edit.\n"
+      "// how near; checked by tests/functions/arc_tangent_cosine_logarithm_test.cpp\n"
+      "// and exponential_sine_test.cpp. Do not edit.\n"
       "#pragma once\n\n"
       "#include \"ext80/encoding.h\"\n\n"
       "namespace precise_attempt {\n\n");

@@ -100,7 +100,7 @@ function tapTerminal() {
   document.addEventListener('DOMContentLoaded', () => {
     const status = document.getElementById('exit-status');
     new MutationObserver(() => {
-      if (status.textContent.startsWith('exited') && tap.atEnd === null) {
+      if (/\(exit code \d+\)\.$/.test(status.textContent) && tap.atEnd === null) {
         tap.atEnd = { status: status.textContent, rows: rowsOf(tap.terminal), drawn: drawnRows() };
       }
     }).observe(status, { childList: true, characterData: true, subtree: true });
@@ -139,8 +139,12 @@ class Browser {
   }
 
   // A new tab on one of the site's pages, with the terminal tapped, the
-  // clock frozen if asked, every request and every error of the page kept.
-  async open(pageName, { frozenAt = null, timeZone = null } = {}) {
+  // clock frozen if asked, every request and every error of the page kept;
+  // as the phone `device` names (one of puppeteer's known devices) if given.
+  // `beforeLoad(page)` runs before the page is asked for (to hold or fail
+  // its requests), and with held requests the page's load is not waited for
+  // (session.loaded is); `url` opens another address than the site's page.
+  async open(pageName, { frozenAt = null, timeZone = null, device = null, beforeLoad = null, url = null } = {}) {
     const page = await this.chromium.newPage();
     const session = new PageSession(page);
     page.on('request', (request) => session.requests.push(request.url()));
@@ -151,9 +155,12 @@ class Browser {
       if (message.type() === 'error' || message.type() === 'warn') session.errors.push(message.text());
     });
     if (timeZone !== null) await page.emulateTimezone(timeZone);
+    if (device !== null) await page.emulate(puppeteer.KnownDevices[device]);
     await page.evaluateOnNewDocument(tapTerminal);
     if (frozenAt !== null) await page.evaluateOnNewDocument(freezeClock, frozenAt);
-    await page.goto(`${this.origin}/${pageName}`);
+    if (beforeLoad !== null) await beforeLoad(page);
+    session.loaded = page.goto(url ?? `${this.origin}/${pageName}`);
+    if (beforeLoad === null) await session.loaded;
     return session;
   }
 
@@ -210,18 +217,18 @@ class PageSession {
     }
   }
 
-  // Waits for the end line ("exited with code N") and gives the code.
+  // Waits for the end line ("Ended normally (exit code 0).") and gives the code.
   async waitForExit() {
     try {
       await this.page.waitForFunction(
-        () => /^exited with code \d+$/.test(document.getElementById('exit-status').textContent),
+        () => /\(exit code \d+\)\.$/.test(document.getElementById('exit-status').textContent),
         { timeout: kWaitLimitMs, polling: 10 },
       );
     } catch (error) {
       throw new Error(`the run did not end; the screen:\n${await this.describe()}`);
     }
     const status = await this.text('#exit-status');
-    return Number(/\d+$/.exec(status)[0]);
+    return Number(/\(exit code (\d+)\)\.$/.exec(status)[1]);
   }
 
   async describe() {

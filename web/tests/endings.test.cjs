@@ -43,7 +43,7 @@ test('a break at the final key wait shows ^C on the next row and ends with 255',
       assert.equal(await run.text('#standard-output'), '', name);
       // When the end line appeared, the terminal held the last line and had drawn it.
       const atEnd = await run.atEnd();
-      assert.equal(atEnd.status, 'exited with code 255', name);
+      assert.equal(atEnd.status, 'Stopped by Ctrl+C (exit code 255).', name);
       assert.deepEqual(atEnd.rows, screenOf(expected), name);
       assert.deepEqual(atEnd.drawn, screenOf(expected), name);
       assert.deepEqual(run.errors, [], name);
@@ -81,13 +81,13 @@ test('a normal end is shown once the last line is drawn, and the page offers ano
   await run.close();
 });
 
-// The end line of a run that has ended, whichever way.
+// The end line of a run that has ended, whichever way: it offers another.
 async function waitForEnd(run) {
   try {
-    await run.page.waitForFunction(
-      () => !['loading', 'running'].includes(document.getElementById('exit-status').textContent),
-      { timeout: 20000, polling: 10 },
-    );
+    await run.page.waitForFunction(() => !document.getElementById('run-again').hidden, {
+      timeout: 20000,
+      polling: 10,
+    });
   } catch (error) {
     throw new Error(`the run did not end; the screen:\n${await run.describe()}`);
   }
@@ -99,10 +99,10 @@ async function waitForEnd(run) {
 // ending_on_page.cpp); the abort's message is the runtime's, on standard
 // error.
 const kEndings = [
-  { way: 'return-3', status: 'exited with code 3' },
-  { way: 'exit-4', status: 'exited with code 4' },
-  { way: 'exception', status: 'stopped: uncaught exception' },
-  { way: 'abort', status: 'stopped: aborted', errors: ['Aborted()'] },
+  { way: 'return-3', status: 'Ended with an error (exit code 3).' },
+  { way: 'exit-4', status: 'Ended with an error (exit code 4).' },
+  { way: 'exception', status: 'Stopped: uncaught exception.' },
+  { way: 'abort', status: 'Stopped: aborted.', errors: ['Aborted()'] },
 ];
 
 test('a return from main, an exit, an exception and an abort show the line before them, then their end', async () => {
@@ -123,7 +123,7 @@ test('a return from main, an exit, an exception and an abort show the line befor
         lines.push(`before the end: ${way}`);
         assert.equal(await waitForEnd(run), status, name);
         assert.deepEqual(await run.screen(), { rows: screenOf(lines), cursor: [lines.length, 0] }, name);
-        if (time === 'first' && status.startsWith('exited')) {
+        if (time === 'first' && /exit code/.test(status)) {
           const atEnd = await run.atEnd();
           assert.deepEqual(atEnd.rows, screenOf(lines), name);
           assert.deepEqual(atEnd.drawn, screenOf(lines), name);

@@ -38,14 +38,16 @@ test('newton finds the root of 2, waits for a key and exits 0; its page stands a
     rows: screenOf(["square root by Newton's method", 'a = 2', 'x =  1.414', 'steps = 6', 'x*x =  2.000']),
     cursor: [5, 0],
   });
-  assert.equal(await run.text('#exit-status'), 'running');
+  assert.equal(await run.text('#exit-status'), 'Waiting for one key: press any key.');
   await run.press('q');
   assert.equal(await run.waitForExit(), 0);
   assert.equal(await run.text('#standard-output'), '');
   // No index beside it, so no link to one.
   assert.deepEqual(await run.page.$$eval('a', (links) => links.map((a) => a.getAttribute('href'))), []);
   assert.equal(await run.page.title(), 'newton');
-  assert.match(await run.text('#description'), /^Usage: newton \[OPTION\]\n/);
+  // Its text is what its --help says it does, without the usage line or the manual's name.
+  assert.match(await run.text('#description'), /^\s*Clears the terminal, asks for a real a and finds its square root/);
+  assert.doesNotMatch(await run.text('#description'), /Usage:|--help|man newton/);
   assertServedByItsFolder(run, 'newton');
   assert.ok(fs.existsSync(path.join(process.env.CONSOLE_SITE, 'newton', 'xterm-LICENSE.txt')));
   assert.deepEqual(run.errors, []);
@@ -61,13 +63,13 @@ test("the teacher's square of 3 shows 10.000, and returning from main after a ke
   await run.press('Enter');
   await run.waitForRow(1, 'x*x + 1 = 10.000');
   assert.deepEqual(await run.screen(), { rows: screenOf(['x = 3', 'x*x + 1 = 10.000']), cursor: [2, 0] });
-  assert.equal(await run.text('#exit-status'), 'running');
+  assert.equal(await run.text('#exit-status'), 'Waiting for one key: press any key.');
   await run.press('k');
   assert.equal(await run.waitForExit(), 0);
   assert.deepEqual((await run.screen()).rows, screenOf(['x = 3', 'x*x + 1 = 10.000']));
   assert.equal(await run.text('#standard-output'), '');
   assert.equal(await run.page.title(), 'square');
-  assert.match(await run.text('#description'), /^Usage: square \[OPTION\]\nAsks for a real x, prints x\*x \+ 1/);
+  assert.match(await run.text('#description'), /^\s*Asks for a real x, prints x\*x \+ 1 and waits for one key\./);
   assertServedByItsFolder(run, 'square');
   assert.deepEqual(run.errors, []);
   await run.close();

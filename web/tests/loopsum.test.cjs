@@ -58,12 +58,10 @@ test('a key that sends a sequence ends the wait whole', async () => {
   }
 });
 
-test('the page has the keyboard on load and its description is --help of the POSIX build', async () => {
+test('the page has the keyboard on load', async () => {
   const run = await browser.open('loopsum.html');
   await run.waitForRow(11, kTwelveLines[11]);
   const focused = await run.page.evaluate(() => document.activeElement.closest('#terminal') !== null);
   assert.ok(focused, 'the terminal has the keyboard focus');
-  const help = execFileSync(process.env.CONSOLE_POSIX_LOOPSUM, ['--help'], { encoding: 'utf8' });
-  assert.equal(await run.text('#description'), help);
   await run.close();
 });

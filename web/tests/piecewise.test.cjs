@@ -47,6 +47,7 @@ test('each line of the table, typed as keys, prints its f; the page runs the pro
 });
 
 test('a run-time error: its line in the standard-output pane, no f line, the code as the exit code', async () => {
+  const kWords = { 106: 'the input is not a number', 205: 'a number too large to store' };
   for (const [typed, code] of [
     ['abc', 106],
     ['12abc', 106],
@@ -57,14 +58,14 @@ test('a run-time error: its line in the standard-output pane, no f line, the cod
     await run.type(typed);
     await run.press('Enter');
     assert.equal(await run.waitForExit(), code, typed);
-    assert.equal(await run.text('#exit-status'), `exited with code ${code}`);
+    assert.equal(await run.text('#exit-status'), `Ended with run-time error ${code}: ${kWords[code]} (exit code ${code}).`);
     assert.equal(await run.text('#standard-output'), `Runtime error ${code} at ${readPlace}.\n`, typed);
     assert.deepEqual(await run.screen(), { rows: screenOf(['input x', 'x = ' + typed]), cursor: [2, 0] }, typed);
     // Another run starts with an empty pane and a cleared screen.
     await run.runAgain();
     await run.waitForRow(1, 'x =');
     assert.equal(await run.text('#standard-output'), '', typed);
-    assert.equal(await run.text('#exit-status'), 'running', typed);
+    assert.equal(await run.text('#exit-status'), 'Waiting for a number: type it, then press Enter.', typed);
     await run.close();
   }
 });

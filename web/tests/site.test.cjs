@@ -40,7 +40,7 @@ test('a whole run of each program, and a run again, asks nothing of any other si
   }
 });
 
-test('the index leads to each page and each page back to it; a page\'s description is its program\'s --help', async () => {
+test('the index leads to each page and each page back to it', async () => {
   const index = await browser.open('index.html');
   const links = await index.page.$$eval('#programs a', (anchors) => anchors.map((a) => a.getAttribute('href')));
   assert.deepEqual(links, kPrograms.map((program) => program + '.html'));
@@ -48,9 +48,6 @@ test('the index leads to each page and each page back to it; a page\'s descripti
   await index.close();
   for (const program of kPrograms) {
     const page = await browser.open(program + '.html');
-    const description = await page.text('#description');
-    assert.match(description, new RegExp(`^Usage: ${program} \\[OPTION\\]\\n`));
-    assert.match(description, /Ctrl\+C ends/);
     assert.equal(await page.page.title(), program);
     const back = await page.page.$$eval('nav a', (links) => links.map((a) => a.getAttribute('href')));
     assert.deepEqual(back, ['index.html'], program);
