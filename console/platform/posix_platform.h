@@ -39,7 +39,6 @@ struct State {
   int wakeReadFd = -1;                // the wait's end of its self-pipe, -1 while there is none
   sig_atomic_t continuesTakenUp = 0;  // of the SIGCONTs, the ones the reader has taken up
   struct sigaction savedHandlers[kHandledSignalCount] = {};  // what the handled signals had
-  char* signalStack = nullptr;  // the handlers' own stack, made at the first open
 };
 extern State state;
 

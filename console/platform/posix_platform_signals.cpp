@@ -77,8 +77,10 @@ constexpr int kEndingSignals[] = {
 };
 
 // A stack of its own for the handler: a fault from an exhausted stack must
-// still restore the terminal.
+// still restore the terminal. Static, as the run takes no dynamic memory;
+// its pages cost nothing until a handler runs on them.
 constexpr std::size_t kSignalStackSize = 64 * 1024;
+alignas(16) char signalStack[kSignalStackSize];
 
 extern "C" void OnStop(int);
 
@@ -157,14 +159,10 @@ void ForEachEndingSignal(Visit visit) {
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) visit(signal);
 }
 
-// Made once, kept to the end: a signal may come while the process exits.
+// Kept to the end: a signal may come while the process exits.
 void GiveHandlersTheirStack() {
-  if (state.signalStack == nullptr) {
-    state.signalStack = static_cast<char*>(std::malloc(kSignalStackSize));
-  }
-  if (state.signalStack == nullptr) return;
   stack_t alternate{};
-  alternate.ss_sp = state.signalStack;
+  alternate.ss_sp = signalStack;
   alternate.ss_size = kSignalStackSize;
   sigaltstack(&alternate, nullptr);
 }

@@ -23,7 +23,8 @@
   if (location.protocol === 'file:') {
     showNotStarted(
       'This page runs its program only when it is served over http.',
-      `In the project's folder run ./run web and open http://127.0.0.1:8000/${program}.html`,
+      `In the project's folder run ./run web (or in this page's folder python3 -m http.server) ` +
+        `and open http://127.0.0.1:8000/${program}.html`,
     );
     return;
   }
@@ -182,8 +183,10 @@
     // Called by the page.
     type(bytes) {
       if (this.ended) return;
-      for (const byte of bytes) this.typeAhead.push(byte);
-      if (this.typeAhead.includes(3)) this.breakTyped = true;
+      for (const byte of bytes) {
+        this.typeAhead.push(byte);
+        if (byte === 3) this.breakTyped = true;
+      }
       this.wake();
     }
     requestBreak() {
@@ -271,11 +274,11 @@
   // The end in words, an error set apart; the cursor stops blinking, as
   // nothing is read any more.
   function showEnd({ text, error }) {
+    terminal.options.cursorBlink = false;
     showStatus(text);
     endLine.classList.toggle('error', error);
     endLine.classList.toggle('ended-normally', !error);
     runAgain.hidden = false;
-    terminal.options.cursorBlink = false;
   }
 
   // The page's program did not come: why, on the screen and in the status

@@ -331,6 +331,9 @@ test('after the end the browser has every key back: Tab leaves the terminal, Ctr
 test('while the program reads, Tab is its key and Esc then Tab leaves the terminal', async () => {
   const run = await atPrompt();
   await run.type('3');
+  // The echo first, so that the Esc below follows no key closely enough to
+  // read as Alt with it.
+  await run.waitForRow(1, 'x = 3');
   await run.press('Tab');
   assert.ok(await focusIsOnTerminal(run), 'Tab alone stays the program\'s');
   await run.press('Escape');

@@ -11,7 +11,9 @@ const browser = browserAroundTests();
 // Keys: a string is typed character by character, a {key} is pressed, and
 // at a {row, reads} the test waits until that row shows that text: an Esc is
 // told from the start of a key's sequence by the silence after it, so the
-// next key waits until the Esc has been taken on its own, as a person's would.
+// next key waits until the Esc has been taken on its own, as a person's would
+// (and the Esc until the line it rubs out is shown, or the wait for its
+// effect could see the line before it was drawn).
 // `rows` are the screen rows from row 1 on as the line stands at Enter (and
 // still stands once f is printed below it, when every key has been taken);
 // `f` is the value printed for the line.
@@ -19,11 +21,16 @@ const kCases = [
   { name: 'Backspace rubs out one character', keys: ['3', { key: 'Backspace' }, '2'], rows: ['x = 2'], f: ' 0.997' },
   { name: 'Ctrl+S rubs out one character', keys: ['9', { key: 'Control+KeyS' }, '2'], rows: ['x = 2'], f: ' 0.997' },
   { name: 'Backspace on an empty line does nothing', keys: [{ key: 'Backspace' }, '1'], rows: ['x = 1'], f: ' 2.485' },
-  { name: 'Esc alone rubs out the whole line', keys: ['123', { key: 'Escape' }, { row: 1, reads: 'x =' }, '2'], rows: ['x = 2'], f: ' 0.997' },
+  {
+    name: 'Esc alone rubs out the whole line',
+    keys: ['123', { row: 1, reads: 'x = 123' }, { key: 'Escape' }, { row: 1, reads: 'x =' }, '2'],
+    rows: ['x = 2'],
+    f: ' 0.997',
+  },
   { name: 'Ctrl+A rubs out the whole line', keys: ['123', { key: 'Control+KeyA' }, '0.5'], rows: ['x = 0.5'], f: '-1.107' },
   {
     name: 'Esc over a line that wrapped to the next row',
-    keys: ['1'.repeat(80), { key: 'Escape' }, { row: 2, reads: '' }, '2'],
+    keys: ['1'.repeat(80), { row: 2, reads: '1111' }, { key: 'Escape' }, { row: 2, reads: '' }, '2'],
     rows: ['x = 2'],
     f: ' 0.997',
   },

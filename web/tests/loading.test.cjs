@@ -39,6 +39,9 @@ async function interceptFiles(page, names) {
     if (queue.waiting.length > 0) queue.waiting.shift()(request);
     else queue.paused.push(request);
   });
+  // Each file from the server, never from the cache of an earlier page.
+  await cdp.send('Network.enable');
+  await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
   await cdp.send('Fetch.enable', { patterns: names.map((name) => ({ urlPattern: `*/${name}` })) });
   return {
     // The next request for `name`, paused until the test answers it.
@@ -139,7 +142,9 @@ for (const { file, why } of kFailedDownloads) {
 test('opened from a file, the page says to serve it over http and gives the command', async () => {
   const file = `file://${path.join(process.env.CONSOLE_SITE, 'piecewise.html')}`;
   const session = await browser.open('piecewise.html', { url: file });
-  const hint = `In the project's folder run ./run web and open http://127.0.0.1:8000/piecewise.html`;
+  const hint =
+    "In the project's folder run ./run web (or in this page's folder python3 -m http.server) " +
+    'and open http://127.0.0.1:8000/piecewise.html';
   assert.deepEqual(await notStartedTexts(session), {
     screen: `This page runs its program only when it is served over http.\n${hint}`,
     status: `This page runs its program only when it is served over http. ${hint}`,

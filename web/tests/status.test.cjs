@@ -74,11 +74,22 @@ function lookOfEnd(page) {
 }
 
 // Whether something in the terminal's rows blinks (the cursor does, as
-// xterm.js draws it, by a CSS animation).
-function somethingBlinks(page) {
-  return page.$$eval('#terminal .xterm-rows *', (cells) =>
-    cells.some((cell) => getComputedStyle(cell).animationName !== 'none'),
-  );
+// xterm.js draws it, by a CSS animation), once the terminal has drawn what
+// it was last told: it draws in its own time.
+async function blinking(page, expected) {
+  try {
+    await page.waitForFunction(
+      (expected) =>
+        [...document.querySelectorAll('#terminal .xterm-rows *')].some(
+          (cell) => getComputedStyle(cell).animationName !== 'none',
+        ) === expected,
+      { timeout: 20000, polling: 'raf' },
+      expected,
+    );
+    return expected;
+  } catch (error) {
+    return !expected;
+  }
 }
 
 test('the end says in words how the run ended; any exit code but 0 is shown as an error; the cursor stops blinking', async () => {
@@ -86,12 +97,12 @@ test('the end says in words how the run ended; any exit code but 0 is shown as a
   const looks = {};
   for (const { name, typed, pressed, text, error } of kEndings) {
     await run.waitForRow(1, 'x =');
-    assert.equal(await somethingBlinks(run.page), true, `${name}: the cursor blinks while the program reads`);
+    assert.equal(await blinking(run.page, true), true, `${name}: the cursor blinks while the program reads`);
     await run.type(typed);
     for (const key of pressed) await run.press(key);
     await waitForStatus(run, text);
     assert.equal(await run.page.$eval('#run-again', (button) => button.hidden), false, name);
-    assert.equal(await somethingBlinks(run.page), false, `${name}: the cursor still blinks after the end`);
+    assert.equal(await blinking(run.page, false), false, `${name}: the cursor still blinks after the end`);
     looks[name] = { error, look: await lookOfEnd(run.page) };
     await run.runAgain();
   }
