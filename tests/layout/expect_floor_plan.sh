@@ -20,9 +20,10 @@ done
 
 # Writable objects: .data and .bss symbols, function-local statics included;
 # guard variables belong to an object already counted, and the parts a
-# compiler split one object into (name.0, name.1) are that one object.
+# compiler split one object into (name.0, or name (.0) as llvm-nm
+# writes it) are that one object.
 writable=$("$nm" -C --defined-only "$library" | grep -E '^[0-9a-f]+ [bBdD] ' |
-  grep -v 'guard variable' | sed 's/^[0-9a-f]* [bBdD] //; s/\.[0-9]*$//' | sort -u)
+  grep -v 'guard variable' | sed 's/^[0-9a-f]* [bBdD] //; s/ *(*\.[0-9]*)*$//' | sort -u)
 count=$(printf '%s\n' "$writable" | grep -c . || true)
 if [ "$count" -gt 8 ]; then
   echo "the layer has $count writable objects:"
