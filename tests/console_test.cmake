@@ -13,9 +13,9 @@ endif()
 set(console_test_platforms posix windows web)
 
 # The test sources of the list, written out for the check that no test file
-# under tests/ is missing from it (layout/every_test_listed.cmake).
-set(console_listed_sources_file ${PROJECT_BINARY_DIR}/listed_test_sources.txt)
-file(WRITE ${console_listed_sources_file} "")
+# under tests/ is missing from it (layout/every_test_in_the_list.cmake).
+set(console_sources_in_the_list_file ${PROJECT_BINARY_DIR}/test_sources_in_the_list.txt)
+file(WRITE ${console_sources_in_the_list_file} "")
 
 # A test left out of this platform's run shows as skipped, with the reason.
 function(console_skipped_test name why)
@@ -40,7 +40,7 @@ function(console_test name kind)
     "SOURCES;ON;ONLY_IF;LIBRARIES;DEFINITIONS;DEPENDS;BORROWS;ARGUMENTS")
   console_test_check_declaration()
   foreach(source ${test_SOURCES})
-    file(APPEND ${console_listed_sources_file} "${source}\n")
+    file(APPEND ${console_sources_in_the_list_file} "${source}\n")
   endforeach()
   # Only the checks are built for a suite without the test library.
   if(NOT BUILD_TESTING AND NOT kind STREQUAL "CHECK")

@@ -1,7 +1,7 @@
 # Every test program of the suite, declared once, with the platforms it runs
 # on; each platform's build makes from this list what runs there and shows
 # the rest as skipped, with the reason given here (console_test.cmake). A
-# test source under tests/ that is not here fails Layout.EveryTestSourceIsListed.
+# test source under tests/ that is not here fails Layout.EveryTestSourceIsInTheList.
 
 # Why a test does not run on a platform.
 set(mpfr_reason "its exact model is MPFR and GMP, which Debian builds for no mingw target")

@@ -16,8 +16,8 @@
 #include <string>
 #include <utility>
 
-#include "ext80/soft_ext80.h"
 #include "ext80/encoding.h"
+#include "ext80/soft_ext80.h"
 #include "ext80_cases.h"
 #include "oracle_cases.h"
 #include "x87_reference.h"

@@ -37,7 +37,6 @@ long Cases() {
   return oracle::Cases(kCasesInCi, "SOFT_EXT80_CASES");
 }
 
-
 // Every exception masked, 64-bit precision, rounding toward zero: frndint's
 // integer part.
 constexpr std::uint16_t kTowardZeroControlWord = 0x0F7F;

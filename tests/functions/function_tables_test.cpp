@@ -2,10 +2,11 @@
 // bits of 2/π for the cosine's reduction, π/2, ln 2, the tables of
 // sixty-fourths, the powers of two of sixty-fourths, the logarithm steps, and
 // the series' coefficients.
+#include "functions/function_tables.h"
+
 #include <gtest/gtest.h>
 
 #include "function_constants_model.h"
-#include "functions/function_tables.h"
 
 namespace {
 

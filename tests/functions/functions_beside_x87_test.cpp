@@ -92,7 +92,6 @@ Ext80Bits X87NaturalLogarithm(Ext80Bits x) {
   return FromMemory(result);
 }
 
-
 bool WithinOneUnit(Ext80Bits a, Ext80Bits b) {
   const Ext80 x = Ext80::FromBits(a);
   return a == b || model::NextUp(x).Bits() == b || model::NextDown(x).Bits() == b;

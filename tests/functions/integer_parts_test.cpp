@@ -3,6 +3,8 @@
 // the int64 range), random operands against MPFR's exact mpfr_trunc,
 // mpfr_frac and mpfr_round (halves away from zero too), and π against
 // MPFR's own.
+#include "functions/integer_parts.h"
+
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
@@ -19,7 +21,6 @@
 #include "ext80/encoding.h"
 #include "ext80/working_arithmetic.h"
 #include "ext80_mpfr.h"
-#include "functions/integer_parts.h"
 #include "oracle_cases.h"
 
 namespace {
@@ -37,7 +38,6 @@ constexpr ArithmeticFlags kInvalid = console::kFlagInvalid;
 constexpr ArithmeticFlags kInexact = console::kFlagInexact;
 constexpr ArithmeticFlags kDenormal = console::kFlagDenormalOperand;
 constexpr Ext80Bits kRealIndefinite{0xC000000000000000, 0xFFFF};
-
 
 Ext80Bits Bits(const char* text) {
   return model::Ext80FromText(text).Bits();

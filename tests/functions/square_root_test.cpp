@@ -3,6 +3,8 @@
 // operand call for, on random operands over the whole format, on exact
 // squares, and on the hardest cases there are: operands nearest the squares
 // of the rounding midpoints, whose roots lie a hair from a midpoint.
+#include "functions/square_root.h"
+
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
@@ -19,7 +21,6 @@
 #include "ext80/encoding.h"
 #include "ext80/working_arithmetic.h"
 #include "ext80_mpfr.h"
-#include "functions/square_root.h"
 #include "oracle_cases.h"
 
 namespace {
@@ -32,7 +33,6 @@ using console::Ext80Bits;
 using console::MakeExt80Bits;
 using console::Negated;
 using console::UInt128;
-
 
 struct Outcome {
   Ext80Bits value;
