@@ -342,7 +342,12 @@ test('while the program reads, Tab is its key and Esc then Tab leaves the termin
   assert.equal(await focusIsOnTerminal(run), false, 'Esc then Tab left the terminal');
   await run.press('Shift+Tab');
   assert.ok(await focusIsOnTerminal(run), 'Shift+Tab came back');
+  // The Esc seen rubbing out, so that no key typed later follows it closely
+  // enough to read as Alt with it.
+  await run.type('5');
+  await run.waitForRow(1, 'x = 5');
   await run.press('Escape');
+  await run.waitForRow(1, 'x =');
   await run.press('Tab');
   assert.equal(await focusIsOnTerminal(run), false);
   await run.page.click('#terminal');
