@@ -5,6 +5,7 @@
 #include "ext80/soft_ext80.h"
 
 #include <bit>
+#include <cassert>
 #include <utility>
 
 #include "ext80/uint128.h"
@@ -82,6 +83,7 @@ Ext80Bits RoundTiny(bool negative, int biasedExponent, UInt128 significand,
 // `significand` has its integer bit at bit 127; the value is
 // significand / 2^127 × 2^exponent, before rounding to 64 bits.
 Ext80Bits RoundAndEncode(bool negative, int exponent, UInt128 significand, ArithmeticFlags& flags) {
+  assert(significand.high >> 63 == 1);
   int biased = exponent + kExt80ExponentBias;
   if (biased < 1) return RoundTiny(negative, biased, significand, flags);
   std::uint64_t result = significand.high;
@@ -159,6 +161,8 @@ Ext80Bits AddWithSignOfB(Ext80Bits aBits, Ext80Bits bBits, bool flipSignOfB,
 // Quotient and remainder steps of long division, 64 bits at a time; the
 // second step supplies the guard bits, the last remainder the sticky bit.
 UInt128 DivideSignificands(std::uint64_t dividend, std::uint64_t divisor) {
+  // Both normalised, so the quotient's integer bit lands on bit 127.
+  assert(dividend >> 63 == 1 && divisor >> 63 == 1);
   const UInt128 scaled =
       dividend < divisor ? UInt128{dividend, 0} : UInt128{dividend >> 1, dividend << 63};
   const Quotient64 upper = DivideBy64(scaled, divisor);

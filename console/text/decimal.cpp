@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 
 namespace console {
@@ -36,6 +37,7 @@ constexpr auto kLargePowersBinary = [] {
 constexpr int kLargestFactorExponent = 4096;
 
 Ext80 PowerOfTen(int exponent) {  // 0 <= exponent <= 4096
+  assert(exponent >= 0 && exponent <= kLargestFactorExponent);
   if (exponent < decimal::kTabledPowerCount)
     return decimal::kPowersOfTen[exponent];           // the same values
   Ext80 power = decimal::kPowersOfTen[exponent & 7];  // 10^0..10^7, exact
@@ -48,6 +50,7 @@ Ext80 PowerOfTen(int exponent) {  // 0 <= exponent <= 4096
 
 // The same product of factors as PowerOfTen, in integers.
 decimal::Binary PowerOfTenBinary(int exponent) {  // 0 <= exponent <= 4096
+  assert(exponent >= 0 && exponent <= kLargestFactorExponent);
   if (exponent < decimal::kTabledPowerCount) return decimal::kPowersOfTenBinary[exponent];
   decimal::Binary power = decimal::kPowersOfTenBinary[exponent & 7];
   int high = exponent >> 3;
@@ -100,6 +103,7 @@ constexpr auto kSquaredFives = [] {
 constexpr UInt128 kPowerOfFiveSlack{0, std::uint64_t{1} << 15};
 
 WideBound PowerOfFiveBound(int n) {
+  assert(n >= 1 && n < (1 << 13));
   bool started = false;
   WideBound power{};
   for (int k = 0; n != 0; ++k, n >>= 1) {
@@ -171,10 +175,14 @@ class Natural {
       limbs_[i] = static_cast<std::uint32_t>(product);
       carry = product >> 32;
     }
-    if (carry != 0) limbs_[size_++] = static_cast<std::uint32_t>(carry);
+    if (carry != 0) {
+      assert(size_ < kLimbs);  // the product stays within the widest comparison
+      limbs_[size_++] = static_cast<std::uint32_t>(carry);
+    }
   }
 
   void MultiplyByPowerOfFive(int exponent) {  // 0 <= exponent <= 4951
+    assert(exponent >= 0 && exponent <= 4951);
     constexpr std::uint32_t kFiveToThe13 = 1220703125;
     for (; exponent >= 13; exponent -= 13) MultiplyBy(kFiveToThe13);
     std::uint32_t rest = 1;
@@ -188,6 +196,7 @@ class Natural {
     const int limbShift = bits / 32;
     const int bitShift = bits % 32;
     const int shiftedSize = size_ + limbShift + 1;
+    assert(shiftedSize <= kLimbs);
     for (int i = shiftedSize - 1; i >= limbShift; --i) {
       const int source = i - limbShift;
       const std::uint64_t high = source < size_ ? limbs_[source] : 0;
