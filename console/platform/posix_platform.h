@@ -53,9 +53,14 @@ struct SignalFlags {
 };
 extern SignalFlags signalFlags;
 
+// Whether the console is a terminal rather than the plain streams; asked
+// for every byte read, so it is inline.
+inline bool IsTerminal() {
+  return state.terminalFd >= 0;
+}
+
 // Terminal modes (posix_platform_terminal_modes.cpp). Those marked
 // async-signal-safe are the signal handlers' too.
-bool IsTerminal();
 bool InForeground();             // async-signal-safe
 void RestoreTerminalSettings();  // async-signal-safe
 bool PutRawSettings();           // async-signal-safe

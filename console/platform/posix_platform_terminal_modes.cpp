@@ -63,10 +63,6 @@ bool OpenTerminal(const char* path) {
 
 }  // namespace
 
-bool IsTerminal() {
-  return state.terminalFd >= 0;
-}
-
 // Whether the program's process group is the terminal's foreground one. A
 // terminal that is not the controlling one (opened under its name, without
 // a controlling terminal) has no job control: the program is its foreground.
